@@ -1,0 +1,20 @@
+// The PC BIOS of the emulated machine: INT 10h video over video memory, INT 11h, INT 16h
+// and the default INT 9 handler over the keyboard ring, the tick count, the PIT channel 2
+// and speaker gate, and the CRT status port.
+#pragma once
+
+#include "machine.h"
+
+// Resets the machine and sets up the BIOS for `config`: data area, vectors 09h, 10h, 11h,
+// 16h (1Bh and 23h do nothing), blank video memory, cursor at (0, 0) with shape 6-7.
+void bios_reset(const MachineConfig& config = {});
+
+// The keyboard controller: puts a set-1 scan code on port 60h and raises INT 9 through the
+// vector table, so hooks see exactly what they would see on a PC.
+void keyboard_controller_send(Byte scan_code);
+// A character that has no scan code goes straight into the keyboard ring (high byte 0).
+// Returns false when the ring is full.
+bool keyboard_store_word(Word key);
+
+// Segment of the text screen the display shows: B000h for an MDA, else B800h.
+Word display_segment();

@@ -1,0 +1,74 @@
+// The DOS of the emulated PC: drives mapped to host directories with one current directory
+// each and one current drive, DOS path <-> host path, text-mode files (CR LF, ^Z), program
+// start with the PATH search, exit routines, console output and the critical-error
+// interface. Names follow the C run-time library that DOS programs call.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace dos {
+
+// ---- Last error, as DOS reports it ---------------------------------------------------
+constexpr int error_file_not_found = 2;
+constexpr int error_path_not_found = 3;
+constexpr int error_access_denied = 5;
+constexpr int error_invalid_drive = 15;
+extern int last_error;  // set by every service that fails
+
+// ---- Start-up ------------------------------------------------------------------------
+// Builds the drive map (TAVO_DRIVES or the default C: = home, Z: = /), takes the per-drive
+// directories carried by the shell function, and sets the current drive and directory
+// from the process's working directory. On a malformed map returns false with a message.
+bool boot(std::string& error);
+
+// ---- Drives and directories (drive numbers: 1 = A) ------------------------------------
+char* _getcwd(char* buffer, int size);
+char* _getdcwd(int drive, char* buffer, int size);
+char* _fullpath(char* absolute, const char* path, std::size_t size);
+int chdir(const char* path);
+int _chdrive(int drive);
+int _getdrive();
+
+// ---- Files ---------------------------------------------------------------------------
+int access(const char* path, int mode);  // mode 0: exists
+int rename(const char* from, const char* to);
+int remove(const char* path);
+
+struct File;  // a buffered text-mode stream over a host file
+File* fopen(const char* path, const char* mode);
+char* fgets(char* buffer, int size, File* file);
+int fputs(const char* text, File* file);
+int fprintf(File* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int fclose(File* file);
+int _commit(File* file);  // forces the file's data to the disk
+
+// ---- Console, processes and exit -----------------------------------------------------
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+constexpr int P_WAIT = 0;
+int spawnlp(int mode, const char* name, ...);  // argument list ends with a null pointer
+int atexit(void (*routine)());
+[[noreturn]] void exit(int code);
+
+// ---- Critical errors (INT 24h) -------------------------------------------------------
+using HardErrorHandler = void (*)(unsigned device_status, unsigned error_code, unsigned* header);
+void _harderr(HardErrorHandler handler);
+[[noreturn]] void _hardresume(int reply);  // 1 retry, 2 end the program
+constexpr int hard_retry = 1;
+constexpr int hard_end_program = 2;
+
+// Runs the host operation of one DOS call on `drive` (1 = A). A device fault (missing
+// drive root, read-only drive or EROFS on a write, EIO) is put to the critical-error
+// handler; Retry runs the operation again. Returns what the operation last returned.
+int device_call(int drive, bool write, const std::function<int()>& operation);
+
+// ---- Memory --------------------------------------------------------------------------
+void* malloc(std::size_t bytes);
+void* calloc(std::size_t count, std::size_t bytes);
+void free(void* block);
+// Tests: the n-th allocation from now fails (1 = the next one); 0 turns failures off.
+void heap_fail_at(int n);
+
+}  // namespace dos

@@ -1,0 +1,16 @@
+// The user's terminal as the emulated machine's display and keyboard. The controlling
+// terminal (/dev/tty) is used, not standard output, and only once the program first touches
+// the screen or the keyboard.
+#pragma once
+
+// Installs the machine_host hooks (key pump, idle wait, speaker, screen use).
+void terminal_install();
+// True when there is a controlling terminal to draw on.
+bool terminal_available();
+// Draws the cells of video memory that changed since the last refresh.
+void terminal_refresh();
+// Leaves the alternate screen and gives the terminal back as it was (before the program
+// writes to standard output); the next screen access comes back to it.
+void terminal_suspend();
+// Restores the terminal for good (at exit and on fatal signals).
+void terminal_shutdown();

@@ -51,6 +51,9 @@ constexpr int P_WAIT = 0;
 int spawnlp(int mode, const char* name, ...);  // argument list ends with a null pointer
 int atexit(void (*routine)());
 [[noreturn]] void exit(int code);
+// Ends the process at once without the exit routines, but with the terminal restored and
+// the hand-off written ("Exit program" of the critical-error handler).
+[[noreturn]] void end_program(int code);
 
 // ---- Critical errors (INT 24h) -------------------------------------------------------
 using HardErrorHandler = void (*)(unsigned device_status, unsigned error_code, unsigned* header);
@@ -58,6 +61,8 @@ void _harderr(HardErrorHandler handler);
 [[noreturn]] void _hardresume(int reply);  // 1 retry, 2 end the program
 constexpr int hard_retry = 1;
 constexpr int hard_end_program = 2;
+// Exit status of a program ended by "Exit program"; no other outcome uses it.
+constexpr int hard_error_exit_status = 7;
 
 // Runs the host operation of one DOS call on `drive` (1 = A). A device fault (missing
 // drive root, read-only drive or EROFS on a write, EIO) is put to the critical-error

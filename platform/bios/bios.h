@@ -12,6 +12,11 @@ void bios_reset(const MachineConfig& config = {});
 // The keyboard controller: puts a set-1 scan code on port 60h and raises INT 9 through the
 // vector table, so hooks see exactly what they would see on a PC.
 void keyboard_controller_send(Byte scan_code);
+// One key press and release as a keyboard sends it: the make codes of the held modifiers,
+// the key's make code (with the E0h prefix for the grey keys), its break code, then the
+// modifiers' break codes, each through keyboard_controller_send().
+constexpr unsigned key_shift = 1, key_ctrl = 2, key_alt = 4, key_extended = 8;
+void keyboard_press(Byte make_code, unsigned modifiers = 0);
 // A character that has no scan code goes straight into the keyboard ring (high byte 0).
 // Returns false when the ring is full.
 bool keyboard_store_word(Word key);

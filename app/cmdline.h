@@ -1,0 +1,15 @@
+// The program's entry point and its command line.
+#pragma once
+
+#include <cstdint>
+
+// The current drive and directory when the program started: the previous directory
+// that a recording stores.
+extern char start_directory[128];
+
+enum Command : std::int16_t { command_change = 1, command_add = 2, command_back = 3, command_select = 4 };
+constexpr std::int16_t parse_usage_shown = 5;
+constexpr std::int16_t parse_corrupted = 6;
+
+std::int16_t parse_command_line(int argc, char** argv, char** changer, char** target);
+[[noreturn]] void tavo_main(int argc, char** argv);

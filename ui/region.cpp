@@ -34,21 +34,24 @@ bool ega_active()
     return info != 0 && !(info & 0x08);
 }
 
-// A copy between video memory and a host buffer, in one of the two directions.
+// A copy between video memory and a host buffer: to the screen from `from` when it is set,
+// otherwise from the screen into `into`.
 struct CellCopy {
     Word segment;
     Word offset;
-    Byte* buffer;
-    bool to_screen;
+    Byte* into;
+    const Byte* from;
 
     void move(std::size_t bytes)
     {
-        if (to_screen)
-            memory_write(segment, offset, buffer, bytes);
-        else
-            memory_read(segment, offset, buffer, bytes);
+        if (from) {
+            memory_write(segment, offset, from, bytes);
+            from += bytes;
+        } else {
+            memory_read(segment, offset, into, bytes);
+            into += bytes;
+        }
         offset = Word(offset + bytes);
-        buffer += bytes;
     }
 };
 
@@ -113,7 +116,7 @@ struct Rectangle {
 
 // Copies a rectangle cell run by cell run (one run when it spans whole rows); -1 in the
 // CGA graphics modes, where nothing is copied.
-std::int16_t copy_region(const Rectangle& r, Byte* buffer, bool to_screen)
+std::int16_t copy_region(const Rectangle& r, Byte* into, const Byte* from)
 {
     std::int16_t mode, columns, page;
     get_video_mode(&mode, &columns, &page);
@@ -121,15 +124,17 @@ std::int16_t copy_region(const Rectangle& r, Byte* buffer, bool to_screen)
         return -1;
     int width = r.right - r.left + 1;
     auto address = [&](int row) { return Word(page * page_step + (row * columns + r.left) * 2); };
-    auto copy = [&](int row, int cells, Byte* at) {
-        copy_cells({video_segment(), address(row), at, to_screen}, cells);
+    auto copy = [&](int row, int cells, int skip) {
+        copy_cells({video_segment(), address(row), into ? into + skip : nullptr,
+                    from ? from + skip : nullptr},
+                   cells);
     };
     if (width == columns) {
-        copy(r.top, (r.bottom - r.top + 1) * width, buffer);
+        copy(r.top, (r.bottom - r.top + 1) * width, 0);
         return 0;
     }
     for (int row = r.top; row <= r.bottom; ++row)
-        copy(row, width, buffer + 2 * width * (row - r.top));
+        copy(row, width, 2 * width * (row - r.top));
     return 0;
 }
 
@@ -200,24 +205,23 @@ BoxCharacters box_characters(std::int16_t kind)
 std::int16_t save_region(std::int16_t top, std::int16_t left, std::int16_t bottom,
                          std::int16_t right, std::uint8_t* buffer)
 {
-    return copy_region({top, left, bottom, right}, buffer, false);
+    return copy_region({top, left, bottom, right}, buffer, nullptr);
 }
 
 std::int16_t restore_region(std::int16_t top, std::int16_t left, std::int16_t bottom,
                             std::int16_t right, const std::uint8_t* buffer)
 {
-    // the buffer is only read in this direction
-    return copy_region({top, left, bottom, right}, const_cast<std::uint8_t*>(buffer), true);
+    return copy_region({top, left, bottom, right}, nullptr, buffer);
 }
 
 void read_video_cells(std::int16_t count, std::uint16_t offset, std::uint8_t* buffer)
 {
-    copy_cells({video_segment(), offset, buffer, false}, count);
+    copy_cells({video_segment(), offset, buffer, nullptr}, count);
 }
 
 void write_video_cells(std::int16_t count, std::uint16_t offset, const std::uint8_t* buffer)
 {
-    copy_cells({video_segment(), offset, const_cast<std::uint8_t*>(buffer), true}, count);
+    copy_cells({video_segment(), offset, nullptr, buffer}, count);
 }
 
 std::int16_t scroll_region(std::int16_t lines, std::int16_t fg, std::int16_t bg, std::int16_t top,

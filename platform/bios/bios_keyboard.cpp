@@ -197,6 +197,21 @@ void keyboard_peek()
         cpu.ax = peek16(bda_segment, peek16(bda_segment, bda_kbd_head));
 }
 
+// The Pause key sends E1h 1Dh 45h E1h 9Dh C5h: it is swallowed whole.
+bool swallowed_by_pause(Byte scan)
+{
+    Byte status = peek8(bda_segment, bda_kbd_status);
+    if (scan == scan_prefix_e1) {
+        poke8(bda_segment, bda_kbd_status, status | kbd_status_e1);
+        return true;
+    }
+    if (!(status & kbd_status_e1))
+        return false;
+    if ((scan & ~scan_break_bit) != scan_ctrl)
+        poke8(bda_segment, bda_kbd_status, status & ~kbd_status_e1);
+    return true;
+}
+
 }  // namespace
 
 void keyboard_reset()
@@ -215,13 +230,15 @@ void keyboard_reset()
 void keyboard_interrupt()
 {
     Byte scan = inp(0x60);
+    if (swallowed_by_pause(scan))
+        return;
     Byte status = peek8(bda_segment, bda_kbd_status);
     if (scan == scan_prefix_e0) {
-        poke8(bda_segment, bda_kbd_status, status | 0x02);
+        poke8(bda_segment, bda_kbd_status, status | kbd_status_e0);
         return;
     }
-    bool e0 = status & 0x02;
-    poke8(bda_segment, bda_kbd_status, status & ~0x02);
+    bool e0 = status & kbd_status_e0;
+    poke8(bda_segment, bda_kbd_status, status & ~kbd_status_e0);
     if (scan & scan_break_bit)
         keyboard_release(scan & ~scan_break_bit, e0);
     else

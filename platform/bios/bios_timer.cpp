@@ -42,11 +42,14 @@ void store_ticks(std::uint32_t ticks)
 }
 
 // Refresh of the tick count before it is read. A run of reads that see no change means a
-// program waits on it: the host then sleeps until the next tick instead of spinning.
+// program waits on it: the host then sleeps until the next tick instead of spinning. Host
+// input is taken first (keys come in by interrupt meanwhile, as on a PC), so input left
+// pending in the host cannot end every sleep at once.
 void refresh_tick_count(std::uint32_t)
 {
     std::uint32_t ticks = ticks_now();
     if (ticks == last_read_ticks && ++unchanged_reads >= idle_after_reads) {
+        machine_host.pump_input();
         machine_host.idle_until(next_tick_ns());
         ticks = ticks_now();
     }

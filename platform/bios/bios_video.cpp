@@ -29,9 +29,12 @@ Word page_bytes_of(Byte mode)
 }
 
 // Bits 4-5 of the equipment word, the initial video mode: 11 monochrome, 10 80x25 colour,
-// 01 40x25 colour, 00 an adapter with a BIOS of its own (EGA, VGA).
+// 01 40x25 colour, 00 an adapter with a BIOS of its own (EGA, VGA) in a colour mode. An
+// EGA or VGA in mode 7 reports 11, as its BIOS does, since its text is then at B000h.
 Word equipment_video_bits(Adapter adapter, Byte mode)
 {
+    if (mode == 7)
+        return 0x30;
     switch (adapter) {
     case Adapter::mda: return 0x30;
     case Adapter::cga: return columns_of(mode) == 40 ? 0x10 : 0x20;

@@ -16,7 +16,7 @@ struct KeyWords {
 constexpr Byte scan_escape = 0x01, scan_ctrl = 0x1D, scan_left_shift = 0x2A;
 constexpr Byte scan_right_shift = 0x36, scan_alt = 0x38, scan_caps_lock = 0x3A;
 constexpr Byte scan_num_lock = 0x45, scan_scroll_lock = 0x46, scan_insert = 0x52;
-constexpr Byte scan_prefix_e0 = 0xE0, scan_break_bit = 0x80;
+constexpr Byte scan_prefix_e0 = 0xE0, scan_prefix_e1 = 0xE1, scan_break_bit = 0x80;
 
 // Indexed by scan code 00h-58h; the modifier and lock keys have no words of their own.
 constexpr std::array<KeyWords, 0x59> key_words = {{

@@ -254,6 +254,16 @@ TEST_F(Keyboard, FakeShiftsAroundGreyKeysChangeNothing)
     EXPECT_EQ(get_key_code(), KEY_UP);
 }
 
+TEST_F(Keyboard, PauseIsSwallowedWhole)
+{
+    for (Byte code : {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5})
+        keyboard_controller_send(code);
+    EXPECT_EQ(peek8(bda_segment, bda_shift_state), 0);
+    EXPECT_EQ(key_waiting(), 0);
+    keyboard_press(scan_a);
+    EXPECT_EQ(get_key_code(), 'a');
+}
+
 TEST_F(Keyboard, ScanCodesWaitWhileInterruptsAreOff)
 {
     disable_interrupts();
@@ -324,6 +334,7 @@ TEST_F(Keyboard, UnchangedTickReadsIdleUntilTheNextTick)
     while (peek16(bda_segment, bda_tick_count) == first)
         ++reads;
     EXPECT_EQ(fake_host::idle_calls, 1);
+    EXPECT_EQ(fake_host::pump_calls, 1);  // host input is taken before the sleep
     EXPECT_GT(reads, 0);
     EXPECT_NEAR(double(fake_host::now_ns - 1'000'000'000), tick_ns, 1.0);
 }

@@ -113,6 +113,15 @@ TEST_F(Machine, ResetPointsVectorsAtDoNothingHandlers)
     EXPECT_EQ(cpu.dx, before.dx);
 }
 
+TEST_F(Machine, DefaultHostSleepsUntilTheDeadline)
+{
+    machine_host_defaults();
+    std::int64_t deadline = machine_host.clock_ns() + 2'000'000;
+    machine_host.idle_until(deadline);
+    EXPECT_GE(machine_host.clock_ns(), deadline);
+    machine_host.idle_until(deadline - 1'000'000'000);  // a past deadline returns at once
+}
+
 // ---- Data area per adapter ------------------------------------------------------------
 
 struct AdapterCase {
@@ -127,6 +136,7 @@ constexpr AdapterCase adapter_cases[] = {
     {Adapter::cga, 1, 0x10, 0x3D4, 0xB800, 40, 0x00},
     {Adapter::ega, 3, 0x00, 0x3D4, 0xB800, 80, 0x60},
     {Adapter::vga, 3, 0x00, 0x3D4, 0xB800, 80, 0x60},
+    {Adapter::vga, 7, 0x30, 0x3B4, 0xB000, 80, 0x60},  // monochrome text on a VGA
 };
 
 TEST_F(Machine, DataAreaDescribesTheConfiguredAdapter)

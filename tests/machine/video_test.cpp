@@ -141,7 +141,8 @@ TEST_F(Video, IsMonoByEquipmentBits)
         std::int16_t mono;
     } cases[] = {
         {Adapter::mda, 7, 1}, {Adapter::cga, 3, 0}, {Adapter::cga, 1, 0},
-        {Adapter::ega, 3, 0}, {Adapter::vga, 3, 0}, {Adapter::vga, 7, 0},  // bits 00: colour
+        {Adapter::ega, 3, 0}, {Adapter::vga, 3, 0},  // bits 00: colour
+        {Adapter::vga, 7, 1},
     };
     for (const auto& c : cases) {
         bios_reset({c.adapter, c.mode, 0});

@@ -91,7 +91,8 @@ InterruptHandler get_vector(Byte number);
 void set_vector(Byte number, InterruptHandler handler);
 
 // INT n: the flags are saved, interrupts disabled, the vector's handler run with `cpu`,
-// and the flags (interrupt enable included) restored; carry is what the handler left.
+// and the flags (interrupt enable included) restored; carry and zero are what the handler
+// left. Interrupts held back meanwhile come in once the flag is on again.
 void software_interrupt(Byte number);
 // Calls `handler` as an interrupt (pushf; call far), the way a hook chains to the vector
 // it replaced.

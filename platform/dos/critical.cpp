@@ -3,12 +3,12 @@
 // unwinds to the failing call, which retries or ends the program.
 #include <sys/stat.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "dos.h"
+#include "drives.h"
 
 namespace dos {
 namespace {
@@ -21,29 +21,30 @@ constexpr unsigned code_read_fault = 0x0B;
 constexpr unsigned no_fault = 0xFFFF;
 constexpr unsigned write_bit = 0x100;  // in AX of INT 24h
 
-struct DriveFacts {
-    std::string root;
-    bool read_only = false;
-};
-std::array<DriveFacts, 26> drive_facts;
-
 HardErrorHandler hard_error_handler = nullptr;
-
-const DriveFacts* facts_of(int drive)
-{
-    return drive >= 1 && drive <= int(drive_facts.size()) ? &drive_facts[drive - 1] : nullptr;
-}
 
 bool root_missing(int drive)
 {
-    const DriveFacts* facts = facts_of(drive);
-    if (facts == nullptr || facts->root.empty())
+    std::string root = drive_root(drive);
+    if (root.empty())
         return false;
     int saved_errno = errno;
     struct stat st;
-    bool missing = ::stat(facts->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+    bool missing = ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
     errno = saved_errno;
     return missing;
+}
+
+bool marked_read_only(int drive)
+{
+    if (drive < 1 || drive > 26)
+        return false;
+    const char root[] = {char('A' + drive - 1), ':', '\\', '\0'};
+    int saved_error = last_error;
+    Resolved place;
+    bool read_only = resolve(root, place) && place.read_only;
+    last_error = saved_error;
+    return read_only;
 }
 
 // The critical-error code of a failed host operation, or no_fault for an ordinary error
@@ -102,19 +103,12 @@ void _harderr(HardErrorHandler handler) { hard_error_handler = handler; }
 
 void _hardresume(int reply) { throw HardResume{reply}; }
 
-void device_set_drive(int drive, const std::string& host_root, bool read_only)
-{
-    if (facts_of(drive) != nullptr)
-        drive_facts[drive - 1] = DriveFacts{host_root, read_only};
-}
-
 int device_call(int drive, bool write, const std::function<int()>& operation)
 {
     for (;;) {
-        const DriveFacts* facts = facts_of(drive);
         unsigned code = no_fault;
         int result = 0;
-        if (write && facts != nullptr && facts->read_only && !root_missing(drive)) {
+        if (write && marked_read_only(drive) && !root_missing(drive)) {
             code = code_write_protect;
             result = -1;
             errno = EROFS;

@@ -69,12 +69,10 @@ constexpr int hard_error_exit_status = 7;
 // Runs the host operation of one DOS call on `drive` (1 = A). A device fault (missing
 // drive root, read-only drive or EROFS on a write, EIO) is put to the critical-error
 // handler; Retry runs the operation again. Returns what the operation last returned.
-// The operation reports a failure with a negative result and the host error in errno.
-// A write on a drive marked read-only is refused before the operation runs.
+// The operation reports a failure with a negative result and the host error in errno; a
+// failure while the drive's root is missing is "not ready" whatever errno says. A write on
+// a drive marked read-only is refused before the operation runs.
 int device_call(int drive, bool write, const std::function<int()>& operation);
-// The drive map tells device_call each drive's host root and whether it is marked
-// read-only, so that a missing root reads as "not ready" and a write as "write-protected".
-void device_set_drive(int drive, const std::string& host_root, bool read_only);
 // What _hardresume unwinds with to the failing device_call; a test that calls a handler
 // directly catches it to see the reply.
 struct HardResume {

@@ -3,6 +3,7 @@
 // program on "Exit program" and when no handler is installed.
 #include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include <unistd.h>
@@ -36,15 +37,20 @@ protected:
         dos::_harderr(record_and_retry);
         root = fs::temp_directory_path() / ("tavo-critical-" + std::to_string(::getpid()));
         fs::remove_all(root);
-        fs::create_directory(root);
-        for (int drive = 1; drive <= 26; ++drive)
-            dos::device_set_drive(drive, "", false);
+        for (const char* d : {"a", "b", "c", "d"})
+            fs::create_directories(root / d);
+        // A: a floppy drive, B: marked read-only, C: and D: ordinary disks.
+        std::string map = "A:=" + (root / "a").string() + ";B:=" + (root / "b").string() + ",ro;C:="
+                          + (root / "c").string() + ";D:=" + (root / "d").string();
+        ::setenv("TAVO_DRIVES", map.c_str(), 1);
+        ::unsetenv("TAVO_DIRS");
+        std::string error;
+        ASSERT_TRUE(dos::boot(error)) << error;
     }
     void TearDown() override
     {
         dos::_harderr(nullptr);
-        for (int drive = 1; drive <= 26; ++drive)
-            dos::device_set_drive(drive, "", false);
+        ::unsetenv("TAVO_DRIVES");
         fs::remove_all(root);
         DialogTest::TearDown();
     }
@@ -113,8 +119,8 @@ TEST_F(CriticalTest, SuccessNeverReachesTheHandler)
 
 TEST_F(CriticalTest, MissingDriveRootIsNotReadyUntilItComesBack)
 {
-    fs::path drive_root = root / "floppy";
-    dos::device_set_drive(1, drive_root.string(), false);
+    fs::path drive_root = root / "a";
+    fs::remove(drive_root);
     before_reply = [drive_root] {
         if (calls.size() == 2)
             fs::create_directory(drive_root);
@@ -144,21 +150,19 @@ TEST_F(CriticalTest, MissingDriveRootIsNotReadyUntilItComesBack)
 
 TEST_F(CriticalTest, WriteOnAReadOnlyDriveIsWriteProtected)
 {
-    dos::device_set_drive(2, root.string(), true);
-    before_reply = [] {
-        if (calls.size() == 2)
-            dos::device_set_drive(2, "", false);
-    };
+    // The write never runs: each Retry meets the protection again.
     int runs = 0;
-    EXPECT_EQ(dos::device_call(2, true, failing(0, 0, &runs)), 5);
-    EXPECT_EQ(runs, 1) << "the write runs only once the drive can take it";
-    ASSERT_EQ(calls.size(), 2u);
+    before_reply = [] {
+        if (calls.size() == 3)
+            throw std::runtime_error("still protected");
+    };
+    EXPECT_THROW(dos::device_call(2, true, failing(0, 0, &runs)), std::runtime_error);
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].status, 0x0101u);
     EXPECT_EQ(calls[0].code, 0x00u);
 
-    dos::device_set_drive(2, root.string(), true);
     calls.clear();
-    runs = 0;
     EXPECT_EQ(dos::device_call(2, false, failing(0, 0, &runs)), 5);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(calls.empty()) << "reading a read-only drive is fine";

@@ -11,5 +11,9 @@ enum Command : std::int16_t { command_change = 1, command_add = 2, command_back 
 constexpr std::int16_t parse_usage_shown = 5;
 constexpr std::int16_t parse_corrupted = 6;
 
+// The usage text as the program holds it, and whether it is still as it was built.
+extern char usage_text[];
+bool usage_intact();
+
 std::int16_t parse_command_line(int argc, char** argv, char** changer, char** target);
 [[noreturn]] void tavo_main(int argc, char** argv);

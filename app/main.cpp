@@ -1,1 +1,16 @@
-int main() { return 0; }
+// Starts the emulated DOS, then the program.
+#include <cstdio>
+#include <string>
+
+#include "cmdline.h"
+#include "dos.h"
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    if (!dos::boot(error)) {
+        std::fprintf(stderr, "tavo: %s\n", error.c_str());
+        return dos::boot_error_exit_status;
+    }
+    tavo_main(argc, argv);
+}

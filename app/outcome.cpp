@@ -2,16 +2,21 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "dos.h"
 
 void fail(ExitCode code, const char* format, ...)
 {
-    char message[512];
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    dos::printf("%s", message);
+    // Sized to the message: a bad argument is shown whole, however long.
+    std::vector<char> message(length > 0 ? std::size_t(length) + 1 : 1, '\0');
+    std::vsnprintf(message.data(), message.size(), format, again);
+    va_end(again);
+    dos::printf("%s", message.data());
     dos::exit(code);
 }

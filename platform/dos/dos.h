@@ -23,6 +23,8 @@ extern int last_error;  // set by every service that fails
 // directories carried by the shell function, and sets the current drive and directory
 // from the process's working directory. On a malformed map returns false with a message.
 bool boot(std::string& error);
+// Exit status when boot() fails, before the program has run; no other outcome uses it.
+constexpr int boot_error_exit_status = 8;
 
 // ---- Drives and directories (drive numbers: 1 = A) ------------------------------------
 char* _getcwd(char* buffer, int size);

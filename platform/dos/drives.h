@@ -9,6 +9,7 @@ struct Resolved {
     int drive = 0;           // 1 = A
     std::string host_path;   // absolute host path
     bool read_only = false;  // the drive is marked read-only in the map
+    std::string dos_path;    // the same place as DOS names it, "\src\x", names as on disk
 };
 
 // Resolves a DOS path (with or without a drive, absolute or relative to that drive's
@@ -17,5 +18,23 @@ struct Resolved {
 // created). Returns false, with last_error set, for an unknown drive or a missing
 // directory on the way.
 bool resolve(const char* path, Resolved& out);
+
+// Host root of a mapped drive (1 = A); empty for a drive that is not mapped.
+std::string drive_root(int drive);
+
+// Finds `name` in the host directory `directory`: the exact name first, else the byte-wise
+// smallest name equal to it ignoring ASCII case. Returns the name as on disk, or empty.
+std::string find_entry(const std::string& directory, const std::string& name);
+
+// The per-drive current directories, one "C:\src" line per mapped drive whose directory
+// is known, each ending in a line break: what the shell function carries in TAVO_DIRS.
+std::string drive_directories();
+// Host path of the current drive's current directory; empty when DOS cannot name it.
+std::string current_host_directory();
+// Takes what a path-changer left in its hand-off file: per-drive "C:\src" lines, and a
+// first line naming the directory that becomes current, as a host path ("/srv/x", named
+// by the drive with the deepest root) or a DOS path ("D:\WORK"). Lines that name no
+// reachable directory are skipped. Returns false when the first line was not taken.
+bool adopt_handoff(const std::string& text);
 
 }  // namespace dos

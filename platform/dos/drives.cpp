@@ -1,0 +1,551 @@
+// Drives mapped to host directories, one current directory per drive and one current
+// drive, the resolution of DOS paths against the host filesystem, and the directory
+// services of the run-time library built on them.
+#include "drives.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dos.h"
+
+namespace dos {
+
+int last_error = 0;
+
+namespace {
+
+using Components = std::vector<std::string>;
+
+struct Drive {
+    bool mapped = false;
+    bool read_only = false;
+    std::string root;       // host directory as the map gives it, no trailing '/'
+    std::string canonical;  // the root with symbolic links resolved, when it exists
+    Components directory;   // the current directory below the root, names as on disk
+    bool known = true;      // false: DOS cannot name the current directory of this drive
+};
+
+constexpr int drive_count = 26;
+Drive drives[drive_count + 1];  // 1 = A
+int current = 0;
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char letter_of(int drive) { return char('A' + drive - 1); }
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool mapped(int drive) { return drive >= 1 && drive <= drive_count && drives[drive].mapped; }
+
+// CR, LF and the backslash cannot stand in a DOS name; such a directory cannot be named.
+bool dos_can_hold(const std::string& name)
+{
+    return name.find_first_of("\r\n\\") == std::string::npos;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+
+std::string join_host(const std::string& root, const Components& names)
+{
+    std::string path = root == "/" ? "" : root;
+    for (const auto& name : names)
+        path += "/" + name;
+    return path.empty() ? "/" : path;
+}
+
+std::string join_dos(const Components& names)
+{
+    std::string path;
+    for (const auto& name : names)
+        path += "\\" + name;
+    return path.empty() ? "\\" : path;
+}
+
+Components split(const std::string& text, bool (*separator)(char))
+{
+    Components parts;
+    std::string part;
+    for (char c : text) {
+        if (separator(c)) {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return parts;
+}
+
+bool is_slash(char c) { return c == '/'; }
+bool is_backslash(char c) { return c == '\\'; }
+
+bool is_directory(const std::string& host_path)
+{
+    struct stat info;
+    return ::stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Collapses repeated slashes and drops a trailing one: "/srv//data/" is "/srv/data".
+std::string tidy_host_path(const std::string& path)
+{
+    return join_host("/", split(path, is_slash));
+}
+
+// The part of `path` below `root`, or false when `root` does not hold it.
+bool below(const std::string& path, const std::string& root, std::string& rest)
+{
+    if (root == "/") {
+        rest = path;
+        return !path.empty() && path[0] == '/';
+    }
+    if (path.compare(0, root.size(), root) != 0)
+        return false;
+    if (path.size() > root.size() && path[root.size()] != '/')
+        return false;
+    rest = path.substr(root.size());
+    return true;
+}
+
+// Names a host directory by the drive with the deepest root that holds it. Fails when no
+// drive holds it; `names` may then hold names that DOS cannot hold (see dos_can_hold).
+bool name_host_directory(const std::string& path, int& drive, Components& names)
+{
+    std::size_t best_length = 0;
+    drive = 0;
+    for (int d = 1; d <= drive_count; ++d) {
+        if (!drives[d].mapped)
+            continue;
+        for (const std::string* root : {&drives[d].root, &drives[d].canonical}) {
+            std::string rest;
+            if (root->empty() || !below(path, *root, rest))
+                continue;
+            if (drive == 0 || root->size() > best_length) {
+                drive = d;
+                best_length = root->size();
+                names = split(rest, is_slash);
+            }
+        }
+    }
+    return drive != 0;
+}
+
+// ---- The drive map -------------------------------------------------------------------
+
+bool parse_entry(const std::string& entry, std::string& error)
+{
+    if (entry.size() < 4 || !is_letter(entry[0]) || entry[1] != ':' || entry[2] != '=') {
+        error = "a drive is a letter, \":=\" and an absolute directory, as in D:=/srv/data";
+        return false;
+    }
+    int drive = upper(entry[0]) - 'A' + 1;
+    std::string root = entry.substr(3);
+    bool read_only = false;
+    std::size_t comma = root.rfind(',');
+    if (comma != std::string::npos) {
+        if (root.substr(comma + 1) != "ro") {
+            error = "the only option after a comma is \"ro\" (read-only)";
+            return false;
+        }
+        read_only = true;
+        root.erase(comma);
+    }
+    if (root.empty() || root[0] != '/') {
+        error = "the directory must be an absolute host path";
+        return false;
+    }
+    if (root.find_first_of("\r\n") != std::string::npos) {
+        error = "the directory holds a line break";
+        return false;
+    }
+    if (drives[drive].mapped) {
+        error = std::string("drive ") + letter_of(drive) + ": is given twice";
+        return false;
+    }
+    drives[drive].mapped = true;
+    drives[drive].read_only = read_only;
+    drives[drive].root = tidy_host_path(root);
+    return true;
+}
+
+bool parse_map(const std::string& map, std::string& error)
+{
+    int index = 0, count = 0;
+    std::size_t start = 0;
+    while (start <= map.size()) {
+        std::size_t end = map.find(';', start);
+        if (end == std::string::npos)
+            end = map.size();
+        std::string entry = map.substr(start, end - start);
+        ++index;
+        if (!entry.empty()) {
+            std::string why;
+            if (!parse_entry(entry, why)) {
+                error = "TAVO_DRIVES, entry " + std::to_string(index) + " \"" + entry + "\": " + why;
+                return false;
+            }
+            ++count;
+        }
+        start = end + 1;
+    }
+    if (count == 0) {
+        error = "TAVO_DRIVES names no drive; write it as C:=/home/ann;D:=/srv/data,ro;Z:=/";
+        return false;
+    }
+    return true;
+}
+
+std::string home_directory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    const passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_dir && entry->pw_dir[0] == '/' ? entry->pw_dir : "/";
+}
+
+void default_map()
+{
+    drives[3].mapped = true;
+    drives[3].root = tidy_host_path(home_directory());
+    drives[26].mapped = true;
+    drives[26].root = "/";
+}
+
+// A "C:\src" line: that drive's current directory, if it still names a directory.
+void take_drive_line(const std::string& line)
+{
+    if (line.size() < 3 || !is_letter(line[0]) || line[1] != ':' || line[2] != '\\')
+        return;
+    Resolved place;
+    if (!resolve(line.c_str(), place) || !is_directory(place.host_path))
+        return;
+    drives[place.drive].directory = split(place.dos_path, is_backslash);
+    drives[place.drive].known = true;
+}
+
+// The process's working directory: $PWD when it names it (keeps the user's symbolic
+// links, as the shell shows them), else the path the kernel reports.
+std::string working_directory()
+{
+    const char* pwd = std::getenv("PWD");
+    struct stat here, there;
+    if (pwd && pwd[0] == '/' && ::stat(".", &here) == 0 && ::stat(pwd, &there) == 0
+        && here.st_dev == there.st_dev && here.st_ino == there.st_ino)
+        return pwd;
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// Makes a host directory current: its drive is selected and its names become that
+// drive's current directory. Fails, changing nothing, when DOS cannot name it.
+bool take_host_directory(const std::string& path)
+{
+    int drive;
+    Components names;
+    if (!name_host_directory(path, drive, names))
+        return false;
+    for (const auto& name : names)
+        if (!dos_can_hold(name))
+            return false;
+    drives[drive].directory = names;
+    drives[drive].known = true;
+    current = drive;
+    return true;
+}
+
+int drive_of(const char* path)
+{
+    return is_letter(path[0]) && path[1] == ':' ? upper(path[0]) - 'A' + 1 : current;
+}
+
+// Copies `text` to a caller's buffer of `size` bytes; fails when it does not fit.
+char* copy_out(const std::string& text, char* buffer, std::size_t size)
+{
+    if (!buffer || text.size() + 1 > size) {
+        errno = ERANGE;
+        return nullptr;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return buffer;
+}
+
+}  // namespace
+
+bool boot(std::string& error)
+{
+    for (auto& drive : drives)
+        drive = Drive{};
+    current = 0;
+    const char* map = std::getenv("TAVO_DRIVES");
+    if (map) {
+        if (!parse_map(map, error))
+            return false;
+    } else {
+        default_map();
+    }
+    for (auto& drive : drives) {
+        char buffer[PATH_MAX];
+        if (drive.mapped && ::realpath(drive.root.c_str(), buffer))
+            drive.canonical = buffer;
+    }
+    for (int d = 1; d <= drive_count && current == 0; ++d)
+        if (drives[d].mapped)
+            current = d;  // until the working directory names the drive
+    if (const char* carried = std::getenv("TAVO_DIRS"))
+        for (const auto& line : split(carried, [](char c) { return c == '\n'; }))
+            take_drive_line(line);
+
+    std::string start = working_directory();
+    int drive;
+    Components names;
+    if (!take_host_directory(start)) {
+        // DOS cannot name where the program started: the current directory is unreadable.
+        if (name_host_directory(start, drive, names))
+            current = drive;
+        drives[current].known = false;
+    }
+    return true;
+}
+
+std::string find_entry(const std::string& directory, const std::string& name)
+{
+    struct stat info;
+    std::string prefix = directory == "/" ? "" : directory;
+    if (::lstat((prefix + "/" + name).c_str(), &info) == 0)
+        return name;
+    DIR* listing = ::opendir(directory.c_str());
+    if (!listing)
+        return "";
+    std::string best;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string candidate = entry->d_name;
+        if (candidate == "." || candidate == ".." || !same_ignoring_case(candidate, name))
+            continue;
+        if (best.empty() || candidate < best)
+            best = candidate;
+    }
+    int saved = errno;
+    ::closedir(listing);
+    errno = best.empty() ? ENOENT : saved;
+    return best;
+}
+
+bool resolve(const char* path, Resolved& out)
+{
+    int drive = drive_of(path);
+    if (!mapped(drive)) {
+        last_error = error_invalid_drive;
+        return false;
+    }
+    const Drive& d = drives[drive];
+    const char* rest = path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
+    Components names;
+    if (!is_separator(rest[0])) {
+        if (!d.known) {
+            last_error = error_path_not_found;
+            return false;
+        }
+        names = d.directory;
+    }
+    Components parts = split(rest, [](char c) { return is_separator(c); });
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        bool last = i + 1 == parts.size();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!names.empty())
+                names.pop_back();
+            continue;
+        }
+        if (!dos_can_hold(part)) {
+            last_error = error_path_not_found;
+            return false;
+        }
+        std::string here = join_host(d.root, names);
+        std::string found = find_entry(here, part);
+        if (found.empty() && last) {
+            names.push_back(part);  // about to be created: kept as written
+            break;
+        }
+        if (found.empty() || (!last && !is_directory(here + (here == "/" ? "" : "/") + found))) {
+            last_error = error_path_not_found;
+            return false;
+        }
+        names.push_back(found);
+    }
+    out.drive = drive;
+    out.host_path = join_host(d.root, names);
+    out.read_only = d.read_only;
+    out.dos_path = join_dos(names);
+    return true;
+}
+
+std::string drive_root(int drive) { return mapped(drive) ? drives[drive].root : ""; }
+
+char* _getdcwd(int drive, char* buffer, int size)
+{
+    if (drive == 0)
+        drive = current;
+    if (!mapped(drive)) {
+        last_error = error_invalid_drive;
+        return nullptr;
+    }
+    const Drive& d = drives[drive];
+    struct stat info;
+    if (device_call(drive, false, [&] { return ::stat(d.root.c_str(), &info); }) != 0 || !d.known) {
+        last_error = error_path_not_found;
+        return nullptr;
+    }
+    std::string text = std::string(1, letter_of(drive)) + ":" + join_dos(d.directory);
+    return copy_out(text, buffer, size < 0 ? 0 : std::size_t(size));
+}
+
+char* _getcwd(char* buffer, int size) { return _getdcwd(0, buffer, size); }
+
+char* _fullpath(char* absolute, const char* path, std::size_t size)
+{
+    int drive = drive_of(path);
+    if (!mapped(drive)) {
+        last_error = error_invalid_drive;
+        return nullptr;
+    }
+    const Drive& d = drives[drive];
+    const char* rest = path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
+    Components names;
+    if (!is_separator(rest[0])) {
+        if (!d.known) {
+            last_error = error_path_not_found;
+            return nullptr;
+        }
+        names = d.directory;
+    }
+    for (const auto& part : split(rest, [](char c) { return is_separator(c); })) {
+        if (part == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (part != ".") {
+            names.push_back(part);
+        }
+    }
+    return copy_out(std::string(1, letter_of(drive)) + ":" + join_dos(names), absolute, size);
+}
+
+int chdir(const char* path)
+{
+    int drive = drive_of(path);
+    const char* rest = path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
+    if (!mapped(drive)) {
+        last_error = error_invalid_drive;
+        return -1;
+    }
+    if (rest[0] == '\0') {  // "D:" names a drive, not a directory
+        last_error = error_path_not_found;
+        return -1;
+    }
+    Resolved place;
+    int result = device_call(drive, false, [&] {
+        if (!resolve(path, place))
+            return -1;
+        if (!is_directory(place.host_path)) {
+            last_error = error_path_not_found;
+            return -1;
+        }
+        // The process's own working directory follows the current drive's.
+        if (place.drive == current && ::chdir(place.host_path.c_str()) != 0) {
+            last_error = error_access_denied;
+            return -1;
+        }
+        return 0;
+    });
+    if (result != 0)
+        return -1;
+    drives[drive].directory = split(place.dos_path, is_backslash);
+    drives[drive].known = true;
+    return 0;
+}
+
+int _chdrive(int drive)
+{
+    if (!mapped(drive)) {
+        last_error = error_invalid_drive;
+        return -1;
+    }
+    const Drive& d = drives[drive];
+    struct stat info;
+    int result = device_call(drive, false, [&] {
+        if (!d.known)
+            return ::stat(d.root.c_str(), &info);
+        return ::chdir(join_host(d.root, d.directory).c_str());
+    });
+    if (result != 0) {
+        last_error = error_invalid_drive;
+        return -1;
+    }
+    current = drive;
+    return 0;
+}
+
+int _getdrive() { return current; }
+
+std::string drive_directories()
+{
+    std::string lines;
+    for (int d = 1; d <= drive_count; ++d)
+        if (drives[d].mapped && drives[d].known)
+            lines += std::string(1, letter_of(d)) + ":" + join_dos(drives[d].directory) + "\n";
+    return lines;
+}
+
+std::string current_host_directory()
+{
+    if (!mapped(current) || !drives[current].known)
+        return "";
+    return join_host(drives[current].root, drives[current].directory);
+}
+
+bool adopt_handoff(const std::string& text)
+{
+    std::size_t end = text.find('\n');
+    std::string first = text.substr(0, end);
+    if (end != std::string::npos)
+        for (const auto& line : split(text.substr(end + 1), [](char c) { return c == '\n'; }))
+            take_drive_line(line);
+    if (!first.empty() && first[0] == '/') {
+        if (!is_directory(first) || ::chdir(first.c_str()) != 0)
+            return false;
+        int before = current;
+        if (take_host_directory(tidy_host_path(first)))
+            return true;
+        if (mapped(before) && drives[before].known)
+            ::chdir(current_host_directory().c_str());
+        return false;
+    }
+    if (first.size() >= 2 && is_letter(first[0]) && first[1] == ':') {
+        int drive = upper(first[0]) - 'A' + 1;
+        bool set = first.size() == 2 || chdir(first.c_str()) == 0;
+        return set && _chdrive(drive) == 0;
+    }
+    return false;
+}
+
+}  // namespace dos

@@ -1,0 +1,32 @@
+// The hand-off file: the host directory to change to on its first line (empty when there
+// is none to go to), then the per-drive directories, one "C:\src" line each.
+#include "handoff.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+void handoff_write(const std::string& host_directory, const std::string& drive_directories)
+{
+    const char* name = std::getenv("TAVO_CD_FILE");
+    if (!name || !*name)
+        return;
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    // A line break in the directory would split the first line: then no directory at all.
+    std::string text = host_directory.find('\n') == std::string::npos ? host_directory : "";
+    text += "\n" + drive_directories;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    ::close(fd);
+}

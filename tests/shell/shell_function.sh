@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs the tavo function of one shell (bash, zsh or fish) in that real shell, in a copy of
+# the source layout (shell/tavo.* next to build/tavo), over a temporary drive map, and
+# checks where the shell ends up after each run.
+# Usage: shell_function.sh SHELL PROGRAM SHELL_DIR
+set -u
+shell=$1 program=$2 shell_dir=$3
+command -v "$shell" >/dev/null || { echo "$shell not installed"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+work=$(cd -P -- "$work" && pwd -P)
+mkdir -p "$work/tree/shell" "$work/tree/build" "$work/c/sub" "$work/d/work" "$work/tmp" "$work/out"
+cp -- "$shell_dir/tavo.$shell" "$work/tree/shell/"
+ln -s -- "$program" "$work/tree/build/tavo"
+
+# Awkward directory names, each reached by its upper-cased DOS name.
+names=("with space" "it's \"quoted\"" 'cost $HOME' $'tab\there' "-leading" "ünïcödé" $'latin\xe9')
+for i in "${!names[@]}"; do
+    mkdir -p -- "$work/c/${names[$i]}"
+    export "N$i=${names[$i]}"
+done
+export C="$work/c" D="$work/d" OUT="$work/out" TMPDIR="$work/tmp"
+export TAVO_DRIVES="C:=$work/c;D:=$work/d;Z:=/"
+unset TAVO_DIRS
+# A UTF-8 locale, where shells are most tempted to decode names.
+if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then export LC_ALL=C.UTF-8; fi
+
+script="$work/script.$shell"
+case $shell in
+bash | zsh)
+    echo ". \"$work/tree/shell/tavo.$shell\"" >"$script"
+    for i in "${!names[@]}"; do
+        echo "builtin cd -- \"\$C\"; tavo \"C:\\\\\$N$i\"; echo \$? >\"\$OUT/s$i\"; printf '%s' \"\$PWD\" >\"\$OUT/p$i\"; tavo 'D:\\WORK'; tavo C:; printf '%s' \"\$PWD\" >\"\$OUT/q$i\""
+    done >>"$script"
+    cat >>"$script" <<'BODY'
+tavo 'D:\WORK'; tavo 'C:\'; tavo D:; printf '%s' "$PWD" >"$OUT/drives"
+builtin cd -- "$C/sub"; tavo ..; printf '%s' "$PWD" >"$OUT/up"
+tavo /X; echo $? >"$OUT/bad"; printf '%s' "$PWD" >"$OUT/bad_pwd"
+TAVO_DRIVES='C=oops' tavo 'D:\WORK'; echo $? >"$OUT/map"; printf '%s' "$PWD" >"$OUT/map_pwd"
+BODY
+    ;;
+fish)
+    echo "source \"$work/tree/shell/tavo.fish\"" >"$script"
+    for i in "${!names[@]}"; do
+        echo "builtin cd -- \$C; tavo \"C:\\\\\$N$i\"; echo \$status >\$OUT/s$i; printf '%s' \$PWD >\$OUT/p$i; tavo 'D:\\WORK'; tavo C:; printf '%s' \$PWD >\$OUT/q$i"
+    done >>"$script"
+    cat >>"$script" <<'BODY'
+tavo 'D:\WORK'; tavo 'C:\\'; tavo D:; printf '%s' $PWD >$OUT/drives
+builtin cd -- $C/sub; tavo ..; printf '%s' $PWD >$OUT/up
+tavo /X; echo $status >$OUT/bad; printf '%s' $PWD >$OUT/bad_pwd
+TAVO_DRIVES='C=oops' tavo 'D:\WORK'; echo $status >$OUT/map; printf '%s' $PWD >$OUT/map_pwd
+BODY
+    ;;
+*) echo "unknown shell $shell"; exit 2 ;;
+esac
+
+"$shell" "$script" </dev/null >"$work/log" 2>&1
+
+failures=0
+expect() {  # expect FILE TEXT WHAT
+    local got
+    got=$(cat -- "$OUT/$1" 2>/dev/null; printf x)
+    got=${got%x}
+    got=${got%$'\n'}
+    if [ "$got" != "$2" ]; then
+        printf '%s: %s: expected [%q], got [%q]\n' "$shell" "$3" "$2" "$got"
+        failures=$((failures + 1))
+    fi
+}
+for i in "${!names[@]}"; do
+    expect "s$i" 0 "status for ${names[$i]@Q}"
+    expect "p$i" "$work/c/${names[$i]}" "directory for ${names[$i]@Q}"
+    expect "q$i" "$work/c/${names[$i]}" "C: returns to ${names[$i]@Q} after D:\\WORK"
+done
+expect drives "$work/d/work" "D:\\WORK, C:\\, D: ends in D:\\WORK"
+expect up "$work/c" "tavo .. moves the shell up"
+expect bad 2 "status of bad input passed on"
+expect bad_pwd "$work/c" "bad input leaves the shell where it was"
+expect map 8 "status of a malformed drive map passed on"
+expect map_pwd "$work/c" "a malformed drive map leaves the shell where it was"
+if [ -n "$(ls -A -- "$work/tmp")" ]; then
+    echo "$shell: hand-off files left behind: $(ls -A -- "$work/tmp")"
+    failures=$((failures + 1))
+fi
+if [ "$failures" -ne 0 ]; then
+    echo "--- shell output"; cat -- "$work/log"
+    exit 1
+fi
+echo "$shell: all runs ended where expected"

@@ -225,4 +225,24 @@ TEST(PathTail, WhereTheLastComponentBegins)
         EXPECT_STREQ(path_tail(c.path), c.tail) << c.path;
 }
 
+TEST_F(PathChanger, InterruptReachesThePathChangerNotTheProgram)
+{
+    // Ctrl+C at the terminal signals both; the program waits and goes on.
+    tree.write("bin/interrupts", "#!/bin/sh\nkill -INT $PPID\nsleep 0.1\nexit 0\n", true);
+    tree.write("bin/interrupted", "#!/bin/sh\nkill -INT $$\nsleep 1\nexit 0\n", true);
+    std::string target = "C:\\UTIL";
+    Ending ending = run_to_end([&] {
+        change("interrupts", target);
+        dos::exit(0);
+    });
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(ending.output, "\nCalling path-changer INTERRUPTS ...\n");
+    ending = run_to_end([&] { change("interrupted", target); });
+    EXPECT_EQ(ending.status, 3);
+    EXPECT_EQ(ending.output,
+              "\nCalling path-changer INTERRUPTED ...\n"
+              "\n*** Could not run path-changer program 'INTERRUPTED' ***\n"
+              "*** Program's return code = 130 ***\n");
+}
+
 }  // namespace

@@ -127,7 +127,11 @@ void tavo_main(int argc, char** argv)
     case command_select: not_yet("/S");
     case parse_usage_shown: dos::exit(exit_usage);
     case parse_corrupted: fail(exit_bad_header, "\n\n\t\t\t*** Program corrupted ***\n");
-    default: fail(exit_bad_input, "\n\n*** Bad input: %s ***\n", argv[-result]);
+    default: {
+        // The 16-bit result names arguments up to 32767; beyond that no argument is named.
+        int index = -result;
+        fail(exit_bad_input, "\n\n*** Bad input: %s ***\n", index >= 1 && index < argc ? argv[index] : "");
+    }
     }
     dos::exit(exit_success);
 }

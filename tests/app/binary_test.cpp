@@ -107,8 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                 3, "c"},
         Outcome{{"/C", "C:\\"}, "c",
                 "\nCalling path-changer  ...\n\n*** Could not run path-changer program '' ***\n", 3, "c"},
-        // /C with a name and nothing to change to: as with no arguments.
-        Outcome{{"/C:xcd"}, "c/util", "\nCurrent directory is C:\\util", 0, "c/util"},
+        // /C and nothing to hand the path-changer: bad input naming the /C.
+        Outcome{{"/C:xcd"}, "c/util", "\n\n*** Bad input: /C:xcd ***\n", 2, "c/util"},
+        Outcome{{"/C:one", "/c:two"}, "c", "\n\n*** Bad input: /c:two ***\n", 2, "c"},
+        Outcome{{"/C"}, "c", "\n\n*** Bad input: /C ***\n", 2, "c"},
         // The program itself as the path-changer: its change becomes ours.
         Outcome{{"/c:tavo", "D:\\WORK"}, "c", "\nCalling path-changer TAVO ...\n" + banner, 0, "d/work"},
         Outcome{{}, "c/line\nbreak", "\n\n*** Could not read current directory ***\n", 3, ""},

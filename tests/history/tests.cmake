@@ -3,3 +3,19 @@
 tavo_unit_test(history_test
   ${CMAKE_CURRENT_LIST_DIR}/history_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scratch_drive.cpp)
+
+# The fault injector, loaded into the program with LD_PRELOAD.
+add_library(history_fault_shim SHARED ${CMAKE_CURRENT_LIST_DIR}/fault_shim.c)
+target_link_libraries(history_fault_shim PRIVATE dl)
+set_target_properties(history_fault_shim PROPERTIES PREFIX "")
+
+add_executable(history_sweep ${CMAKE_CURRENT_LIST_DIR}/sweep.cpp ${CMAKE_CURRENT_LIST_DIR}/scratch_drive.cpp)
+foreach(sweep concurrency crash eio)
+  add_test(NAME history_${sweep} COMMAND history_sweep ${sweep} $<TARGET_FILE:tavo> $<TARGET_FILE:history_fault_shim>)
+  set_tests_properties(history_${sweep} PROPERTIES TIMEOUT 300)
+endforeach()
+# The concurrency run without the shim: the lock is in force.
+set_tests_properties(history_concurrency PROPERTIES
+  COMMAND history_sweep concurrency $<TARGET_FILE:tavo>)
+add_test(NAME history_real_faults COMMAND history_sweep real-faults $<TARGET_FILE:tavo>)
+set_tests_properties(history_real_faults PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

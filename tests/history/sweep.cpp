@@ -217,6 +217,7 @@ struct Scenario {
     std::string written;  // the history it writes when nothing fails
     Invocation clean;     // a run afterwards that leaves the history at `settled`
     std::vector<std::string> settled;  // acceptable histories after the clean run
+    bool interrupted = false;  // starts from a rewrite killed after the rename: the old in TMP
 };
 
 std::vector<Scenario> scenarios()
@@ -228,13 +229,14 @@ std::vector<Scenario> scenarios()
     return {
         {"change", {"C:\\Z", {"C:\\W"}, {}}, h1, {"C:\\W", {"/A"}, {}}, {h1}},
         {"/B", {"C:\\A", {"/B"}, {}}, h0_back, {"C:\\Z", {"/A"}, {}}, {h0, h0_back}},
+        {"change after an interrupted rewrite", {"C:\\Z", {"C:\\W"}, {}}, h1, {"C:\\W", {"/A"}, {}}, {h1}, true},
     };
 }
 
-void reset(const ScratchDrive& drive)
+void reset(const ScratchDrive& drive, bool interrupted)
 {
-    drive.put(tmp, "", false);
-    drive.put(dat, h0);
+    drive.put(tmp, h0, interrupted);
+    drive.put(dat, interrupted ? std::string() : h0);
 }
 
 ScratchDrive* make_drive()
@@ -247,9 +249,9 @@ ScratchDrive* make_drive()
 
 // The file calls of one run without faults, as the shim logs them.
 std::vector<std::string> file_calls(const std::string& tavo, const std::string& shim, const ScratchDrive& drive,
-                                    const Invocation& command)
+                                    const Invocation& command, bool interrupted)
 {
-    reset(drive);
+    reset(drive, interrupted);
     std::string log = drive.root() + ".calls";
     ::unlink(log.c_str());
     Invocation how = command;
@@ -284,7 +286,7 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
     int failures = 0;
     for (const Scenario& s : scenarios()) {
         ScratchDrive* drive = make_drive();
-        std::vector<std::string> calls = file_calls(tavo, shim, *drive, s.command);
+        std::vector<std::string> calls = file_calls(tavo, shim, *drive, s.command, s.interrupted);
         std::printf("%s: %zu file calls: %s\n", s.name, calls.size(), join(calls).c_str());
         if (calls.size() < 5) {
             std::printf("  too few file calls seen: is the shim loaded?\n");
@@ -293,7 +295,7 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
         for (const std::string& mode : modes) {
             int lost = 0, reported_success = 0, bad_message = 0, old_kept = 0, new_kept = 0, restored_next = 0;
             for (std::size_t k = 1; k <= calls.size(); ++k) {
-                reset(*drive);
+                reset(*drive, s.interrupted);
                 Invocation how = s.command;
                 how.environment = {{"LD_PRELOAD", shim},
                                    {"TAVO_FAULT_DIR", drive->root()},
@@ -310,8 +312,10 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
                         ++reported_success;
                     else if (run.signal != 0 || !ends_with_failure_message(run.output))
                         ++bad_message;
-                    // Failing once, the old content must be back at once.
-                    if (mode == "eio_once" && (after != h0 || temp)) {
+                    // Failing once, the old content must be back at once (or, from an
+                    // interrupted rewrite, still where it was).
+                    bool untouched = s.interrupted && after.empty() && drive->read(tmp) == h0;
+                    if (mode == "eio_once" && (after != h0 || temp) && !untouched) {
                         std::printf("  %s at call %zu (%s): history not put back at once\n", mode.c_str(), k,
                                     calls[k - 1].c_str());
                         ++lost;

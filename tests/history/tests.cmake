@@ -10,12 +10,10 @@ target_link_libraries(history_fault_shim PRIVATE dl)
 set_target_properties(history_fault_shim PROPERTIES PREFIX "")
 
 add_executable(history_sweep ${CMAKE_CURRENT_LIST_DIR}/sweep.cpp ${CMAKE_CURRENT_LIST_DIR}/scratch_drive.cpp)
-foreach(sweep concurrency crash eio)
+add_test(NAME history_concurrency COMMAND history_sweep concurrency $<TARGET_FILE:tavo>)
+foreach(sweep crash eio)
   add_test(NAME history_${sweep} COMMAND history_sweep ${sweep} $<TARGET_FILE:tavo> $<TARGET_FILE:history_fault_shim>)
-  set_tests_properties(history_${sweep} PROPERTIES TIMEOUT 300)
 endforeach()
-# The concurrency run without the shim: the lock is in force.
-set_tests_properties(history_concurrency PROPERTIES
-  COMMAND history_sweep concurrency $<TARGET_FILE:tavo>)
+set_tests_properties(history_concurrency history_crash history_eio PROPERTIES TIMEOUT 300)
 add_test(NAME history_real_faults COMMAND history_sweep real-faults $<TARGET_FILE:tavo>)
 set_tests_properties(history_real_faults PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

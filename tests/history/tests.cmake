@@ -3,6 +3,9 @@
 tavo_unit_test(history_test
   ${CMAKE_CURRENT_LIST_DIR}/history_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scratch_drive.cpp)
+tavo_unit_test(history_file_test
+  ${CMAKE_CURRENT_LIST_DIR}/file_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scratch_drive.cpp)
 
 # The fault injector, loaded into the program with LD_PRELOAD.
 add_library(history_fault_shim SHARED ${CMAKE_CURRENT_LIST_DIR}/fault_shim.c)
@@ -17,3 +20,6 @@ endforeach()
 set_tests_properties(history_concurrency history_crash history_eio PROPERTIES TIMEOUT 300)
 add_test(NAME history_real_faults COMMAND history_sweep real-faults $<TARGET_FILE:tavo>)
 set_tests_properties(history_real_faults PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+
+# The fuzz corpus of the history reader, replayed under the sanitizers.
+include(${PROJECT_SOURCE_DIR}/fuzz/fuzz.cmake)

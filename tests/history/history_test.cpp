@@ -40,7 +40,8 @@ std::string drain(int fd)
 }
 
 // Runs `operation` in a child booted on `drive` with `directory` current.
-Outcome run_in_child(const ScratchDrive& drive, const std::string& directory, const std::function<void()>& operation)
+Outcome run_in_child(const ScratchDrive& drive, const std::string& directory, const std::function<void()>& operation,
+                     const std::string& drive_map = "")
 {
     int out[2], where[2];
     if (::pipe(out) != 0 || ::pipe(where) != 0)
@@ -51,7 +52,7 @@ Outcome run_in_child(const ScratchDrive& drive, const std::string& directory, co
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(where[0]);
-        ::setenv("TAVO_DRIVES", drive.drive_map().c_str(), 1);
+        ::setenv("TAVO_DRIVES", (drive_map.empty() ? drive.drive_map() : drive_map).c_str(), 1);
         std::string error;
         if (::chdir(drive.host(directory).c_str()) != 0 || !dos::boot(error))
             ::_exit(99);
@@ -280,6 +281,22 @@ TEST(RecordDirectory, UntestableHistoryIsAnErrorNotAFreshStart)
     EXPECT_EQ(::readlink(drive.host(history_file).c_str(), target, sizeof target - 1), 8);
     EXPECT_STREQ(target, "TAVO.DAT");
     EXPECT_FALSE(drive.exists(history_temp_file));
+}
+
+// Without a drive C: there is no history: /B says it does not exist, a recording fails as
+// the creation of the file would.
+TEST(History, NoDriveC)
+{
+    ScratchDrive drive;
+    drive.make_directory("C:\\W");
+    std::string only_d = "D:=" + drive.root();
+    Outcome back = run_in_child(drive, "C:\\W", [] { go_back(nullptr); }, only_d);
+    EXPECT_EQ(back.exit_code, 2);
+    EXPECT_EQ(back.output, missing2);
+    Outcome recorded = run_in_child(drive, "C:\\W", [] { record_directory("D:\\"); }, only_d);
+    EXPECT_EQ(recorded.exit_code, 4);
+    EXPECT_EQ(recorded.output, "\n\n*** Error writing file C:\\TAVO.DAT ***\n");
+    EXPECT_FALSE(drive.exists(history_file));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "dos.h"
 #include "scratch_drive.h"
 
 using history_test::dos_lines;
@@ -30,6 +31,7 @@ using history_test::ScratchDrive;
 namespace {
 
 const char* const dat = "C:\\TAVO.DAT";
+constexpr int hardware_error_status = dos::hard_error_exit_status;  // "Exit program"
 const char* const tmp = "C:\\TAVO.TMP";
 
 struct Run {
@@ -46,6 +48,7 @@ struct Invocation {
 
 [[noreturn]] void exec_tavo(const std::string& tavo, const ScratchDrive& drive, const Invocation& how)
 {
+    ::setsid();  // no controlling terminal: a critical error cannot wait for a key
     std::string host = drive.host(how.directory);
     if (::chdir(host.c_str()) != 0)
         ::_exit(120);
@@ -293,7 +296,8 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
             ++failures;
         }
         for (const std::string& mode : modes) {
-            int lost = 0, reported_success = 0, bad_message = 0, old_kept = 0, new_kept = 0, restored_next = 0;
+            int lost = 0, reported_success = 0, bad_message = 0, old_kept = 0, new_kept = 0, restored_next = 0,
+                hardware_error = 0;
             for (std::size_t k = 1; k <= calls.size(); ++k) {
                 reset(*drive, s.interrupted);
                 Invocation how = s.command;
@@ -308,14 +312,20 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
                     if (run.signal != SIGKILL)
                         ++bad_message;
                 } else {
+                    // EIO is a device fault: once the critical-error handler takes it, "Exit
+                    // program" ends the run at once with its own status and the next run puts
+                    // the old content back.
+                    bool ended_by_handler = run.exit_code == hardware_error_status;
                     if (run.exit_code == 0)
                         ++reported_success;
+                    else if (ended_by_handler)
+                        ++hardware_error;
                     else if (run.signal != 0 || !ends_with_failure_message(run.output))
                         ++bad_message;
                     // Failing once, the old content must be back at once (or, from an
                     // interrupted rewrite, still where it was).
                     bool untouched = s.interrupted && after.empty() && drive->read(tmp) == h0;
-                    if (mode == "eio_once" && (after != h0 || temp) && !untouched) {
+                    if (mode == "eio_once" && !ended_by_handler && (after != h0 || temp) && !untouched) {
                         std::printf("  %s at call %zu (%s): history not put back at once\n", mode.c_str(), k,
                                     calls[k - 1].c_str());
                         ++lost;
@@ -337,9 +347,9 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
                 }
             }
             std::printf("  %-8s %zu points: lost %d; left old %d, new %d, put back by the next run %d; exit 0 %d, "
-                        "wrong ending %d\n",
+                        "wrong ending %d, hardware-error exit %d\n",
                         mode.c_str(), calls.size(), lost, old_kept, new_kept, restored_next, reported_success,
-                        bad_message);
+                        bad_message, hardware_error);
             failures += lost + reported_success + bad_message;
         }
         delete drive;
@@ -400,7 +410,8 @@ int real_faults_inside(const std::string& tavo)
         // reach the critical-error handler, the handler ends the program with its own status.
         std::string rename_message = "\n*** Could not rename old data file: C:\\TAVO.DAT ***\n";
         bool renamed = run.exit_code == 3 && ends_with(run.output, rename_message);
-        good &= check(renamed || run.exit_code == 7, "the rename error (exit 3) or the hardware-error exit (7)");
+        good &= check(renamed || run.exit_code == hardware_error_status,
+                      "the rename error (exit 3) or the hardware-error exit");
         good &= check(drive.read(dat) == h0 && !drive.exists(tmp), "history unchanged, no C:\\TAVO.TMP");
         ::umount(drive.root().c_str());
     }

@@ -69,7 +69,15 @@ constexpr int hard_error_exit_status = 7;
 // Runs the host operation of one DOS call on `drive` (1 = A). A device fault (missing
 // drive root, read-only drive or EROFS on a write, EIO) is put to the critical-error
 // handler; Retry runs the operation again. Returns what the operation last returned.
+// The operation reports a failure with a negative result and the host error in errno; a
+// failure while the drive's root is missing is "not ready" whatever errno says. A write on
+// a drive marked read-only is refused before the operation runs.
 int device_call(int drive, bool write, const std::function<int()>& operation);
+// What _hardresume unwinds with to the failing device_call; a test that calls a handler
+// directly catches it to see the reply.
+struct HardResume {
+    int reply;
+};
 
 // ---- Memory --------------------------------------------------------------------------
 void* malloc(std::size_t bytes);

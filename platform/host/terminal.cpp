@@ -1,8 +1,440 @@
-// Placeholder until the terminal lands: no screen, nothing to restore.
+// The controlling terminal as the emulated machine's display and keyboard: entering and
+// leaving the screen, the machine_host hooks, key input, idle waits, and putting the terminal
+// back on every way out (exit, fatal signals, job control).
+#define _XOPEN_SOURCE_EXTENDED 1
 #include "terminal.h"
 
-void terminal_install() {}
-bool terminal_available() { return false; }
-void terminal_refresh() {}
-void terminal_suspend() {}
-void terminal_shutdown() {}
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <utility>
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "bda.h"
+#include "bios.h"
+#include "machine.h"
+#include "terminal_draw.h"
+#include "terminal_keys.h"
+
+namespace {
+
+enum class Screen { off, active, suspended, closed };
+enum class Availability { unknown, yes, no };
+
+struct Terminal {
+    Availability availability = Availability::unknown;
+    Screen screen = Screen::off;
+    int fd = -1;
+    FILE* in = nullptr;
+    FILE* out = nullptr;
+    SCREEN* curses = nullptr;
+    termios shell_modes{};
+    std::map<int, std::pair<int, unsigned>> modified_keys;  // code -> base key, modifiers
+};
+Terminal tty;
+
+// What the signal handlers may touch: plain data, set up before the screen starts.
+volatile std::sig_atomic_t screen_shown = 0;     // the screen is up: restore on the way out
+volatile std::sig_atomic_t screen_reenter = 0;   // continued after a stop: repaint
+int signal_fd = -1;
+termios signal_shell_modes{};
+termios signal_program_modes{};
+char restore_bytes[512];
+std::size_t restore_length = 0;
+
+// ---- Availability --------------------------------------------------------------------
+
+// A terminal is usable when /dev/tty opens and terminfo knows how to address its cursor.
+bool probe_terminal()
+{
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int error = 0;
+    bool usable = isatty(fd) && setupterm(nullptr, fd, &error) == OK;
+    if (usable) {
+        const char* cup = tigetstr("cup");
+        usable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+        del_curterm(cur_term);
+    }
+    if (!usable) {
+        close(fd);
+        return false;
+    }
+    tty.fd = fd;
+    signal_fd = fd;
+    return true;
+}
+
+// ---- Restoring from signal handlers ----------------------------------------------------
+
+void append_capability(const char* name)
+{
+    const char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+    for (; *s && restore_length < sizeof restore_bytes; ++s) {
+        if (s[0] == '$' && s[1] == '<') {  // terminfo padding: not for the terminal
+            while (*s && *s != '>') ++s;
+            if (!*s) break;
+            continue;
+        }
+        restore_bytes[restore_length++] = *s;
+    }
+}
+
+// The bytes that take the terminal off the screen, written by a handler in one write().
+void prepare_restore_bytes()
+{
+    restore_length = 0;
+    append_capability("rmkx");
+    append_capability("sgr0");
+    append_capability("cnorm");
+    append_capability("rmcup");
+}
+
+void restore_from_handler()
+{
+    if (!screen_shown) return;
+    screen_shown = 0;
+    ssize_t ignored = write(signal_fd, restore_bytes, restore_length);
+    (void)ignored;
+    tcsetattr(signal_fd, TCSANOW, &signal_shell_modes);
+}
+
+void set_handler(int sig, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
+// Fatal signals: the terminal back as it was, then the signal's own default action.
+void on_fatal_signal(int sig)
+{
+    const int saved_errno = errno;
+    restore_from_handler();
+    set_handler(sig, SIG_DFL);
+    raise(sig);
+    errno = saved_errno;
+}
+
+// A stop: off the screen first; when continued, back to the screen's modes and a repaint.
+void on_stop_signal(int sig)
+{
+    const int saved_errno = errno;
+    const bool was_shown = screen_shown;
+    restore_from_handler();
+    set_handler(sig, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, sig);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(sig);
+    set_handler(sig, on_stop_signal);
+    if (was_shown) {
+        tcsetattr(signal_fd, TCSANOW, &signal_program_modes);
+        screen_shown = 1;
+        screen_reenter = 1;
+    }
+    errno = saved_errno;
+}
+
+// Continued after a stop that could not be caught (SIGSTOP): the shell may have reset the
+// terminal, so the screen's modes go back and the screen is repainted.
+void on_continue_signal(int)
+{
+    const int saved_errno = errno;
+    if (screen_shown) tcsetattr(signal_fd, TCSANOW, &signal_program_modes);
+    screen_reenter = 1;
+    errno = saved_errno;
+}
+
+// Installed before ncurses starts, so that ncurses keeps its hands off them. A signal the
+// user had ignored (nohup, a background job) stays ignored.
+void install_signal_handlers()
+{
+    const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
+    for (int sig : fatal) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_DFL) set_handler(sig, on_fatal_signal);
+    }
+    struct sigaction old {};
+    sigaction(SIGTSTP, nullptr, &old);
+    if (old.sa_handler == SIG_DFL) set_handler(SIGTSTP, on_stop_signal);
+    set_handler(SIGCONT, on_continue_signal);
+}
+
+// ---- Entering and leaving the screen ---------------------------------------------------
+
+// The xterm modifier sequences (Shift, Ctrl, Alt with the grey keys) as terminfo's extended
+// capabilities name them: kUP (Shift+Up), kUP3 (Alt+Up) ... kUP8.
+void learn_modified_keys()
+{
+    const struct {
+        const char* name;
+        int key;
+    } bases[] = {{"kUP", KEY_UP},    {"kDN", KEY_DOWN},   {"kLFT", KEY_LEFT}, {"kRIT", KEY_RIGHT},
+                 {"kHOM", KEY_HOME}, {"kEND", KEY_END},   {"kPRV", KEY_PPAGE},
+                 {"kNXT", KEY_NPAGE}, {"kIC", KEY_IC},    {"kDC", KEY_DC}};
+    tty.modified_keys.clear();
+    for (const auto& base : bases) {
+        for (int parameter = 2; parameter <= 8; ++parameter) {
+            char name[16];
+            if (parameter == 2)
+                std::snprintf(name, sizeof name, "%s", base.name);
+            else
+                std::snprintf(name, sizeof name, "%s%d", base.name, parameter);
+            const char* sequence = tigetstr(name);
+            if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
+            const int code = key_defined(sequence);
+            if (code > 0) tty.modified_keys[code] = {base.key, xterm_modifiers(parameter)};
+        }
+    }
+}
+
+void configure_input()
+{
+    raw();  // Ctrl+C, Ctrl+\ and Ctrl+Z arrive as characters
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    typeahead(-1);
+    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+}
+
+bool open_screen()
+{
+    tcgetattr(tty.fd, &tty.shell_modes);
+    std::setlocale(LC_CTYPE, "");
+    tty.out = fdopen(fcntl(tty.fd, F_DUPFD_CLOEXEC, 0), "w");
+    tty.in = fdopen(fcntl(tty.fd, F_DUPFD_CLOEXEC, 0), "r");
+    if (tty.in == nullptr || tty.out == nullptr) return false;
+    tty.curses = newterm(nullptr, tty.out, tty.in);
+    if (tty.curses == nullptr) return false;
+    set_term(tty.curses);
+    configure_input();
+    draw_setup();
+    learn_modified_keys();
+    prepare_restore_bytes();
+    signal_shell_modes = tty.shell_modes;
+    tcgetattr(tty.fd, &signal_program_modes);
+    return true;
+}
+
+void lose_terminal()
+{
+    screen_shown = 0;
+    tty.screen = Screen::closed;
+    tty.availability = Availability::no;
+}
+
+// The screen up, entering it or coming back to it. False when there is no terminal.
+bool screen_enter()
+{
+    switch (tty.screen) {
+    case Screen::active: return true;
+    case Screen::closed: return false;
+    case Screen::suspended:
+        tty.screen = Screen::active;
+        screen_shown = 1;
+        clearok(curscr, TRUE);
+        draw_invalidate();
+        draw_screen(true);
+        return true;
+    case Screen::off: break;
+    }
+    if (!terminal_available()) return false;
+    if (!open_screen()) {
+        lose_terminal();
+        return false;
+    }
+    tty.screen = Screen::active;
+    screen_shown = 1;
+    draw_screen(true);
+    return true;
+}
+
+// After a stop and continue: the alternate screen and keypad mode again, and a repaint.
+void handle_reentry()
+{
+    if (!screen_reenter || tty.screen != Screen::active) return;
+    screen_reenter = 0;
+    putp(tigetstr("smcup"));
+    putp(tigetstr("smkx"));
+    curs_set(1);  // the restore showed the cursor; tell ncurses so
+    clearok(curscr, TRUE);
+    draw_invalidate();
+    draw_screen(true);
+}
+
+// ---- Keys ----------------------------------------------------------------------------
+
+bool keyboard_ring_has_room()
+{
+    const Word head = peek16(bda_segment, bda_kbd_head);
+    Word next = Word(peek16(bda_segment, bda_kbd_tail) + 2);
+    if (next >= bda_kbd_buffer_end) next = bda_kbd_buffer;
+    return next != head;
+}
+
+void deliver_curses_key(int key)
+{
+    if (key == KEY_RESIZE) {
+        draw_screen(true);
+        return;
+    }
+    const auto modified = tty.modified_keys.find(key);
+    if (modified != tty.modified_keys.end())
+        keystroke_deliver(keystroke_for_curses_key(modified->second.first, modified->second.second));
+    else
+        keystroke_deliver(keystroke_for_curses_key(key));
+}
+
+// Esc followed at once by a printable character is that character with Alt (the xterm
+// "meta sends escape" form); ncurses has already waited for the rest of any Esc sequence.
+void deliver_escape()
+{
+    wint_t next = 0;
+    const int r = wget_wch(stdscr, &next);
+    if (r == OK && next >= 0x20 && next < 0x7F) {
+        PcKeystroke key = keystroke_for_character(next);
+        key.modifiers |= key_alt;
+        keystroke_deliver(key);
+        return;
+    }
+    if (r == OK) unget_wch(wchar_t(next));
+    if (r == KEY_CODE_YES) ungetch(int(next));
+    keystroke_deliver(keystroke_for_character(0x1B));
+}
+
+void read_keys()
+{
+    while (keyboard_ring_has_room()) {
+        wint_t c = 0;
+        const int r = wget_wch(stdscr, &c);
+        if (r == ERR) break;
+        if (r == KEY_CODE_YES)
+            deliver_curses_key(int(c));
+        else if (c == 0x1B)
+            deliver_escape();
+        else
+            keystroke_deliver(keystroke_for_character(c));
+    }
+}
+
+// ---- The machine_host hooks ------------------------------------------------------------
+
+void host_pump_input()
+{
+    if (!screen_enter()) return;
+    terminal_refresh();
+    read_keys();
+}
+
+void sleep_ns(std::int64_t ns)
+{
+    timespec t{time_t(ns / 1000000000), long(ns % 1000000000)};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+void host_idle_until(std::int64_t deadline_ns)
+{
+    terminal_refresh();
+    const std::int64_t wait_ns = deadline_ns - machine_host.clock_ns();
+    if (wait_ns <= 0) return;
+    if (tty.screen != Screen::active) {
+        sleep_ns(wait_ns);
+        return;
+    }
+    const std::int64_t ms = (wait_ns + 999999) / 1000000;
+    pollfd p{tty.fd, POLLIN, 0};
+    const int r = poll(&p, 1, ms > INT_MAX ? INT_MAX : int(ms));
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) lose_terminal();
+}
+
+void host_speaker(bool on, Word)
+{
+    if (!on) return;
+    if (tty.screen == Screen::active) {
+        beep();
+    } else if (terminal_available()) {
+        ssize_t ignored = write(tty.fd, "\a", 1);
+        (void)ignored;
+    }
+}
+
+void host_video_touched()
+{
+    screen_enter();
+}
+
+}  // namespace
+
+void terminal_install()
+{
+    static bool installed = false;
+    machine_host.pump_input = host_pump_input;
+    machine_host.idle_until = host_idle_until;
+    machine_host.speaker = host_speaker;
+    machine_host.video_touched = host_video_touched;
+    if (installed) return;
+    installed = true;
+    install_signal_handlers();
+    std::atexit(terminal_shutdown);
+}
+
+bool terminal_available()
+{
+    if (tty.availability == Availability::unknown)
+        tty.availability = probe_terminal() ? Availability::yes : Availability::no;
+    return tty.availability == Availability::yes;
+}
+
+void terminal_refresh()
+{
+    if (tty.screen != Screen::active) return;
+    handle_reentry();
+    draw_screen(false);
+}
+
+void terminal_suspend()
+{
+    if (tty.screen != Screen::active) return;
+    screen_shown = 0;
+    endwin();
+    tty.screen = Screen::suspended;
+}
+
+void terminal_shutdown()
+{
+    if (tty.screen == Screen::active) {
+        screen_shown = 0;
+        endwin();
+    }
+    if (tty.curses != nullptr) {
+        delscreen(tty.curses);
+        tty.curses = nullptr;
+    }
+    if (tty.in != nullptr) std::fclose(tty.in);
+    if (tty.out != nullptr) std::fclose(tty.out);
+    tty.in = tty.out = nullptr;
+    tty.screen = Screen::closed;
+}

@@ -1,0 +1,20 @@
+// Drawing the emulated text screen with ncursesw: the shadow copy of video memory, the
+// placement of the PC screen on the terminal, colour pairs and the cursor. Used by
+// terminal.cpp once the screen is up.
+#pragma once
+
+#include <cstdint>
+
+// What the terminal can show, learnt when the screen starts.
+struct DrawCapabilities {
+    bool utf8 = true;         // the locale's character set is UTF-8
+    int colours = 16;         // 16, 8 (bright as bold) or 0 (attributes only)
+};
+
+// Sets up colour pairs and the glyph forms for the current ncurses screen.
+DrawCapabilities draw_setup();
+// Draws the cells that changed since the last call (every cell when `full` or when the
+// terminal size or the video mode changed), places the cursor, and updates the terminal.
+void draw_screen(bool full);
+// Forgets the terminal's state: the next draw_screen() repaints everything.
+void draw_invalidate();

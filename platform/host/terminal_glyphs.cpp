@@ -1,0 +1,99 @@
+// The narrow fallbacks of the glyph table and the attribute byte's look on colour and
+// monochrome adapters.
+#include "terminal_glyphs.h"
+
+namespace {
+
+// For a terminal outside UTF-8: the VT100 alternate-character-set letter that draws each
+// code page 437 byte, 0 where there is none. Double lines become single ones and the shades
+// one checkerboard; the letters are those of the VT100 special graphics set (ncurses' ACS_*).
+constexpr std::array<char, 256> make_acs_letters()
+{
+    std::array<char, 256> t{};
+    auto set = [&t](const char* codes, char letter) {
+        for (const char* p = codes; *p; ++p) t[static_cast<unsigned char>(*p)] = letter;
+    };
+    set("\xB3\xBA", 'x');                          // vertical lines
+    set("\xC4\xCD", 'q');                          // horizontal lines
+    set("\xDA\xC9\xD5\xD6", 'l');                  // top-left corners
+    set("\xBF\xBB\xB7\xB8", 'k');                  // top-right corners
+    set("\xC0\xC8\xD3\xD4", 'm');                  // bottom-left corners
+    set("\xD9\xBC\xBD\xBE", 'j');                  // bottom-right corners
+    set("\xC3\xC6\xC7\xCC", 't');                  // tees pointing right
+    set("\xB4\xB5\xB6\xB9", 'u');                  // tees pointing left
+    set("\xC1\xCA\xCF\xD0", 'v');                  // tees pointing up
+    set("\xC2\xCB\xD1\xD2", 'w');                  // tees pointing down
+    set("\xC5\xCE\xD7\xD8", 'n');                  // crossings
+    set("\xB0\xB1\xB2", 'a');                      // shades
+    set("\xDB\xDC\xDD\xDE\xDF\xFE", '0');          // blocks
+    set("\xF8", 'f');                              // degree
+    set("\xF1", 'g');                              // plus-minus
+    set("\xF3", 'y');                              // less or equal
+    set("\xF2", 'z');                              // greater or equal
+    set("\xE3", '{');                              // pi
+    set("\x9C", '}');                              // pound sign
+    set("\x07\xF9\xFA", '~');                      // bullets
+    set("\x04", '`');                              // diamond
+    set("\x18\x1E", '-');                          // up arrows
+    set("\x19\x1F", '.');                          // down arrows
+    set("\x1A\x10", '+');                          // right arrows
+    set("\x1B\x11", ',');                          // left arrows
+    return t;
+}
+constexpr std::array<char, 256> acs_letters = make_acs_letters();
+static_assert(acs_letters.size() == 256);
+
+}  // namespace
+
+int cp437_from_unicode(char32_t c)
+{
+    for (int code = 0x80; code < 0xFF; ++code)
+        if (cp437_unicode[code] == c) return code;
+    return -1;
+}
+
+NarrowGlyph narrow_glyph(std::uint8_t code)
+{
+    if (acs_letters[code] != 0) return {' ', acs_letters[code]};
+    if (code >= 0x20 && code < 0x7F) return {char(code), 0};
+    if (code == 0x00 || code == 0xFF) return {' ', 0};
+    return {'?', 0};
+}
+
+CellStyle colour_style(std::uint8_t attribute, bool sixteen_colours)
+{
+    CellStyle s;
+    int fg = attribute & 0x0F;
+    s.bg = ansi_colour((attribute >> 4) & 0x07);
+    s.blink = (attribute & 0x80) != 0;
+    if (!sixteen_colours && fg >= 8) {
+        s.bold = true;
+        fg -= 8;
+    }
+    s.fg = ansi_colour(fg);
+    return s;
+}
+
+CellStyle mono_style(std::uint8_t attribute, bool sixteen_colours)
+{
+    CellStyle s;
+    const int fg = attribute & 0x07;
+    const int bg = (attribute >> 4) & 0x07;
+    s.blink = (attribute & 0x80) != 0;
+    if (fg == 0 && bg == 0) {
+        s.invisible = true;
+        return s;
+    }
+    if (fg == 0 && bg == 7) {
+        s.reverse = true;
+        return s;
+    }
+    if (attribute & 0x08) {
+        if (sixteen_colours)
+            s.fg = 15;
+        else
+            s.bold = true;
+    }
+    s.underline = fg == 1;
+    return s;
+}

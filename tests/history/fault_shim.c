@@ -1,11 +1,12 @@
 /* A fault injector loaded with LD_PRELOAD into the program under test. It counts the file
  * calls made on files inside one host directory (the scratch drive C:) and, at the k-th,
- * kills the process or fails the call with EIO, once or from that call on.
+ * kills the process or fails the call, once or from that call on.
  *
  *   TAVO_FAULT_DIR     the directory whose files are watched (calls on the directory itself,
  *                      such as its lock, are not counted)
  *   TAVO_FAULT_AT      k, 1 for the first counted call; unset or 0: no fault
- *   TAVO_FAULT_MODE    kill | eio_once | eio_from
+ *   TAVO_FAULT_MODE    kill | fail_once | fail_from
+ *   TAVO_FAULT_ERRNO   the error of a failed call: EIO (default), ENOSPC or EACCES
  *   TAVO_FAULT_LOG     a file that receives one line per counted call ("3 write")
  *   TAVO_FAULT_NOFLOCK 1: flock succeeds without locking (to show what the lock prevents)
  */
@@ -29,6 +30,7 @@ static size_t watched_length;
 static long fault_at;
 static int mode; /* 0 kill, 1 eio once, 2 eio from */
 static int no_flock;
+static int fault_errno = EIO;
 static int log_fd = -1;
 static long calls;
 static unsigned char tracked[MAX_FDS];
@@ -43,7 +45,12 @@ __attribute__((constructor)) static void start(void)
     const char* at = getenv("TAVO_FAULT_AT");
     fault_at = at ? atol(at) : 0;
     const char* m = getenv("TAVO_FAULT_MODE");
-    mode = !m || strcmp(m, "kill") == 0 ? 0 : strcmp(m, "eio_once") == 0 ? 1 : 2;
+    mode = !m || strcmp(m, "kill") == 0 ? 0 : strcmp(m, "fail_once") == 0 ? 1 : 2;
+    const char* e = getenv("TAVO_FAULT_ERRNO");
+    if (e && strcmp(e, "ENOSPC") == 0)
+        fault_errno = ENOSPC;
+    else if (e && strcmp(e, "EACCES") == 0)
+        fault_errno = EACCES;
     const char* nf = getenv("TAVO_FAULT_NOFLOCK");
     no_flock = nf && strcmp(nf, "1") == 0;
     const char* log = getenv("TAVO_FAULT_LOG");
@@ -60,7 +67,7 @@ static int inside(const char* path)
 
 static int watched_fd(int fd) { return fd >= 0 && fd < MAX_FDS && tracked[fd]; }
 
-/* Counts one call; returns 1 when it must fail with EIO (kill mode does not return). */
+/* Counts one call; returns 1 when it must fail (kill mode does not return). */
 static int count(const char* name)
 {
     ++calls;
@@ -83,7 +90,7 @@ static int count(const char* name)
     if (!real) real = (ret(*)(__VA_ARGS__))dlsym(RTLD_NEXT, name)
 
 #define FAIL_IF(cond, name) \
-    if ((cond) && count(name)) { errno = EIO; return -1; }
+    if ((cond) && count(name)) { errno = fault_errno; return -1; }
 
 static int track(int fd, const char* path)
 {
@@ -149,7 +156,7 @@ int close(int fd)
         tracked[fd] = 0;
     if (watch && count("close")) {
         real(fd); /* the descriptor is gone, as after a real failed close */
-        errno = EIO;
+        errno = fault_errno;
         return -1;
     }
     return real(fd);

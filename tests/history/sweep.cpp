@@ -3,7 +3,9 @@
 //                            adding one directory; with SHIM the lock is defeated, to show
 //                            what it prevents (that run is expected to lose entries)
 //   crash TAVO SHIM          SIGKILL at every file call of a rewrite in turn, then a clean run
-//   eio TAVO SHIM            EIO at every file call, once and from that call on
+//   eio TAVO SHIM            EIO at every file call, once and from that call on (a device
+//                            fault: the critical-error handler may end the run at once)
+//   errors TAVO SHIM         the same with ENOSPC, an ordinary error the program reports
 //   real-faults TAVO         a full 16 KiB tmpfs and a read-only bind mount, in a user and
 //                            mount namespace (skipped, exit 77, where there is none)
 // Each prints its figures and exits 0 when no history was lost, 1 otherwise.
@@ -60,6 +62,7 @@ struct Invocation {
         ::setenv(name.c_str(), value.c_str(), 1);
     int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
+    ::dup2(null, 2);
     std::vector<char*> argv{const_cast<char*>(tavo.c_str())};
     for (const std::string& a : how.arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -283,8 +286,9 @@ std::string join(const std::vector<std::string>& words)
     return all;
 }
 
-// kill: SIGKILL at call k; eio_once / eio_from: EIO at call k, or at k and every later call.
-int fault_sweep(const std::string& tavo, const std::string& shim, const std::vector<std::string>& modes)
+// kill: SIGKILL at call k; fail_once / fail_from: `error` at call k, or at k and every later call.
+int fault_sweep(const std::string& tavo, const std::string& shim, const std::vector<std::string>& modes,
+                const std::string& error = "EIO")
 {
     int failures = 0;
     for (const Scenario& s : scenarios()) {
@@ -304,7 +308,8 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
                 how.environment = {{"LD_PRELOAD", shim},
                                    {"TAVO_FAULT_DIR", drive->root()},
                                    {"TAVO_FAULT_AT", std::to_string(k)},
-                                   {"TAVO_FAULT_MODE", mode}};
+                                   {"TAVO_FAULT_MODE", mode},
+                                   {"TAVO_FAULT_ERRNO", error}};
                 Run run = run_tavo(tavo, *drive, how);
                 std::string after = drive->read(dat);
                 bool temp = drive->exists(tmp);
@@ -325,7 +330,7 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
                     // Failing once, the old content must be back at once (or, from an
                     // interrupted rewrite, still where it was).
                     bool untouched = s.interrupted && after.empty() && drive->read(tmp) == h0;
-                    if (mode == "eio_once" && !ended_by_handler && (after != h0 || temp) && !untouched) {
+                    if (mode == "fail_once" && !ended_by_handler && (after != h0 || temp) && !untouched) {
                         std::printf("  %s at call %zu (%s): history not put back at once\n", mode.c_str(), k,
                                     calls[k - 1].c_str());
                         ++lost;
@@ -346,9 +351,9 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
                     ++lost;
                 }
             }
-            std::printf("  %-8s %zu points: lost %d; left old %d, new %d, put back by the next run %d; exit 0 %d, "
+            std::printf("  %-9s %zu points: lost %d; left old %d, new %d, put back by the next run %d; exit 0 %d, "
                         "wrong ending %d, hardware-error exit %d\n",
-                        mode.c_str(), calls.size(), lost, old_kept, new_kept, restored_next, reported_success,
+                        (mode == "kill" ? mode : error + " " + mode.substr(5)).c_str(), calls.size(), lost, old_kept, new_kept, restored_next, reported_success,
                         bad_message, hardware_error);
             failures += lost + reported_success + bad_message;
         }
@@ -469,11 +474,13 @@ int main(int argc, char** argv)
     if (what == "crash" && !shim.empty())
         return fault_sweep(tavo, shim, {"kill"});
     if (what == "eio" && !shim.empty())
-        return fault_sweep(tavo, shim, {"eio_once", "eio_from"});
+        return fault_sweep(tavo, shim, {"fail_once", "fail_from"}, "EIO");
+    if (what == "errors" && !shim.empty())
+        return fault_sweep(tavo, shim, {"fail_once", "fail_from"}, "ENOSPC");
     if (what == "real-faults" && !tavo.empty())
         return real_faults(tavo);
     if (what == "real-faults-inside" && !tavo.empty())
         return real_faults_inside(tavo);
-    std::fprintf(stderr, "usage: %s concurrency|crash|eio|real-faults TAVO [SHIM]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s concurrency|crash|eio|errors|real-faults TAVO [SHIM]\n", argv[0]);
     return 2;
 }

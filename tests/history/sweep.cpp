@@ -6,6 +6,7 @@
 //   eio TAVO SHIM            EIO at every file call, once and from that call on (a device
 //                            fault: the critical-error handler may end the run at once)
 //   errors TAVO SHIM         the same with ENOSPC, an ordinary error the program reports
+//   end-to-end TAVO          the change, /A and /B through the program's command line
 //   real-faults TAVO         a full 16 KiB tmpfs and a read-only bind mount, in a user and
 //                            mount namespace (skipped, exit 77, where there is none)
 // Each prints its figures and exits 0 when no history was lost, 1 otherwise.
@@ -362,7 +363,6 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
     return failures == 0 ? 0 : 1;
 }
 
-// ---- Real faults: a full disk and a read-only drive ----------------------------------------
 constexpr int skipped = 77;
 
 bool check(bool ok, const char* what)
@@ -371,6 +371,49 @@ bool check(bool ok, const char* what)
     return ok;
 }
 
+// ---- End to end: the command line reaches the history ------------------------------------
+int end_to_end(const std::string& tavo)
+{
+    ScratchDrive drive;
+    for (const char* d : {"C:\\A", "C:\\B"})
+        drive.make_directory(d);
+    std::string hand_off = drive.root() + ".cd";
+    bool good = true;
+    auto landed = [&] {  // the host directory the run handed to the shell
+        std::FILE* f = std::fopen(hand_off.c_str(), "r");
+        char line[4096] = "";
+        if (f && std::fgets(line, sizeof line, f))
+            line[std::strcspn(line, "\n")] = '\0';
+        if (f)
+            std::fclose(f);
+        ::unlink(hand_off.c_str());
+        return std::string(line);
+    };
+    Invocation change{"C:\\A", {"c:\\b"}, {{"TAVO_CD_FILE", hand_off}}};
+    Run run = run_tavo(tavo, drive, change);
+    good &= check(run.exit_code == 0 && drive.read(dat) == dos_lines({"2 1", "C:\\B", "C:\\A"})
+                      && landed() == drive.host("C:\\B"),
+                  "a change records the new and the start directory");
+    Invocation add{"C:\\B", {"/A"}, {{"TAVO_CD_FILE", hand_off}}};
+    run = run_tavo(tavo, drive, add);
+    good &= check(run.exit_code == 0 && ends_with(run.output, "\nAdded directory C:\\B to C:\\TAVO.DAT")
+                      && drive.read(dat) == dos_lines({"2 1", "C:\\B", "C:\\A"}),
+                  "/A on the top entry prints its message and leaves the file");
+    landed();
+    Invocation back{"C:\\B", {"/B"}, {{"TAVO_CD_FILE", hand_off}}};
+    run = run_tavo(tavo, drive, back);
+    good &= check(run.exit_code == 0 && drive.read(dat) == dos_lines({"2 2", "C:\\B", "C:\\A"})
+                      && landed() == drive.host("C:\\A"),
+                  "/B goes to entry 2 and advances the position");
+    drive.put(dat, "", false);
+    run = run_tavo(tavo, drive, back);
+    good &= check(run.exit_code == 2 && ends_with(run.output, "\n*** The data file C:\\TAVO.DAT does not exist ***"),
+                  "/B without a history");
+    landed();
+    return good ? 0 : 1;
+}
+
+// ---- Real faults: a full disk and a read-only drive ----------------------------------------
 // Inside the namespaces: runs the change from Z to W on a full tmpfs and on a read-only
 // bind mount; the history must stay as it was, with the failure reported.
 int real_faults_inside(const std::string& tavo)
@@ -477,10 +520,12 @@ int main(int argc, char** argv)
         return fault_sweep(tavo, shim, {"fail_once", "fail_from"}, "EIO");
     if (what == "errors" && !shim.empty())
         return fault_sweep(tavo, shim, {"fail_once", "fail_from"}, "ENOSPC");
+    if (what == "end-to-end" && !tavo.empty())
+        return end_to_end(tavo);
     if (what == "real-faults" && !tavo.empty())
         return real_faults(tavo);
     if (what == "real-faults-inside" && !tavo.empty())
         return real_faults_inside(tavo);
-    std::fprintf(stderr, "usage: %s concurrency|crash|eio|errors|real-faults TAVO [SHIM]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s concurrency|crash|eio|errors|end-to-end|real-faults TAVO [SHIM]\n", argv[0]);
     return 2;
 }

@@ -24,3 +24,4 @@ set_tests_properties(history_real_faults PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE
 
 # The fuzz corpus of the history reader, replayed under the sanitizers.
 include(${PROJECT_SOURCE_DIR}/fuzz/fuzz.cmake)
+add_test(NAME history_end_to_end COMMAND history_sweep end-to-end $<TARGET_FILE:tavo>)

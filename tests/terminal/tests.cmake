@@ -1,0 +1,12 @@
+# The terminal: its tables on the emulated machine, and end to end through the harness with
+# a small demo program that draws with the library.
+add_executable(terminal_demo ${CMAKE_CURRENT_LIST_DIR}/terminal_demo.cpp)
+target_link_libraries(terminal_demo PRIVATE tavo_app)
+
+tavo_unit_test(terminal_tables_test ${CMAKE_CURRENT_LIST_DIR}/terminal_tables_test.cpp)
+
+add_executable(terminal_screen_test ${CMAKE_CURRENT_LIST_DIR}/terminal_screen_test.cpp)
+target_link_libraries(terminal_screen_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
+target_compile_definitions(terminal_screen_test PRIVATE TERMINAL_DEMO="$<TARGET_FILE:terminal_demo>")
+add_dependencies(terminal_screen_test terminal_demo)
+gtest_discover_tests(terminal_screen_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

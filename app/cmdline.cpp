@@ -6,6 +6,7 @@
 
 #include "change.h"
 #include "dos.h"
+#include "history.h"
 #include "outcome.h"
 
 char start_directory[128];
@@ -116,11 +117,13 @@ void tavo_main(int argc, char** argv)
             break;
         }
         change_directory(changer, target);
+        record_directory(start_directory);
         break;
     case command_add:
         dos::printf("\nAdded directory %s to %s", start_directory, "C:\\TAVO.DAT");
-        not_yet("/A");
-    case command_back: not_yet("/B");
+        record_directory(start_directory);
+        break;
+    case command_back: go_back(changer); break;
     case command_select: not_yet("/S");
     case parse_usage_shown: dos::exit(exit_usage);
     case parse_corrupted: fail(exit_bad_header, "\n\n\t\t\t*** Program corrupted ***\n");

@@ -6,7 +6,9 @@
 #include "machine.h"
 
 // Resets the machine and sets up the BIOS for `config`: data area, vectors 09h, 10h, 11h,
-// 16h (1Bh and 23h do nothing), blank video memory, cursor at (0, 0) with shape 6-7.
+// 16h (1Bh and 23h do nothing), blank video memory, cursor at (0, 0) with shape 6-7 (11-12
+// in mode 7), the tick count at 0 from the first read of the clock on. machine_host is left
+// as it is.
 void bios_reset(const MachineConfig& config = {});
 
 // The keyboard controller: puts a set-1 scan code on port 60h and raises INT 9 through the
@@ -21,5 +23,11 @@ void keyboard_press(Byte make_code, unsigned modifiers = 0);
 // Returns false when the ring is full.
 bool keyboard_store_word(Word key);
 
-// Segment of the text screen the display shows: B000h for an MDA, else B800h.
+// Segment of the text screen the display shows: B000h in mode 7 (an MDA), else B800h.
 Word display_segment();
+
+// What the hardware did, for tests: reads of the CRT status port since the reset, and the
+// speaker (sounding, and the PIT channel 2 divisor last loaded).
+std::uint64_t crt_status_reads();
+bool speaker_on();
+Word speaker_divisor();

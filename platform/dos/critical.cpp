@@ -1,15 +1,128 @@
-// Placeholder until the critical-error handler lands: device faults are plain failures.
+// The critical-error interface (INT 24h): host faults met by a DOS call become calls of the
+// installed handler with the drive, the read/write bit and the DOS error code; the reply
+// unwinds to the failing call, which retries or ends the program.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
 #include "dos.h"
+#include "drives.h"
 
 namespace dos {
 namespace {
+
+// DOS critical-error codes (low byte of DI in INT 24h).
+constexpr unsigned code_write_protect = 0x00;
+constexpr unsigned code_not_ready = 0x02;
+constexpr unsigned code_write_fault = 0x0A;
+constexpr unsigned code_read_fault = 0x0B;
+constexpr unsigned no_fault = 0xFFFF;
+constexpr unsigned write_bit = 0x100;  // in AX of INT 24h
+
 HardErrorHandler hard_error_handler = nullptr;
+
+bool root_missing(int drive)
+{
+    std::string root = drive_root(drive);
+    if (root.empty())
+        return false;
+    int saved_errno = errno;
+    struct stat st;
+    bool missing = ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+    errno = saved_errno;
+    return missing;
 }
+
+bool marked_read_only(int drive)
+{
+    if (drive < 1 || drive > 26)
+        return false;
+    const char root[] = {char('A' + drive - 1), ':', '\\', '\0'};
+    int saved_error = last_error;
+    Resolved place;
+    bool read_only = resolve(root, place) && place.read_only;
+    last_error = saved_error;
+    return read_only;
+}
+
+// The critical-error code of a failed host operation, or no_fault for an ordinary error
+// (EACCES and ENOSPC among them).
+unsigned fault_code(int drive, bool write, int host_error)
+{
+    if (root_missing(drive))
+        return code_not_ready;
+    switch (host_error) {
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+    case ESTALE:
+        return code_not_ready;
+    case EROFS:
+        return code_write_protect;
+    case EIO:
+        return write ? code_write_fault : code_read_fault;
+    default:
+        return no_fault;
+    }
+}
+
+// DOS's own answer when the program installed no handler: its message, then the end.
+[[noreturn]] void default_answer(unsigned device_status, unsigned code)
+{
+    const char* what = code == code_not_ready       ? "Not ready"
+                       : code == code_write_protect ? "Write protect error"
+                       : code == code_write_fault   ? "Write fault error"
+                                                    : "Read fault error";
+    std::fprintf(stderr, "%s %s drive %c\n", what, device_status & write_bit ? "writing" : "reading",
+                 char('A' + (device_status & 0xFF)));
+    end_program(hard_error_exit_status);
+}
+
+// Puts the fault to the handler and returns its reply. A handler that returns without
+// replying ends the program, as DOS's run time does with no reply given.
+int ask_handler(int drive, bool write, unsigned code)
+{
+    unsigned device_status = unsigned(drive - 1) & 0xFF;
+    if (write)
+        device_status |= write_bit;
+    if (hard_error_handler == nullptr)
+        default_answer(device_status, code);
+    try {
+        hard_error_handler(device_status, code, nullptr);
+    } catch (const HardResume& resume) {
+        return resume.reply;
+    }
+    return hard_end_program;
+}
+
+}  // namespace
 
 void _harderr(HardErrorHandler handler) { hard_error_handler = handler; }
 
-void _hardresume(int reply) { end_program(reply == hard_end_program ? hard_error_exit_status : 0); }
+void _hardresume(int reply) { throw HardResume{reply}; }
 
-int device_call(int, bool, const std::function<int()>& operation) { return operation(); }
+int device_call(int drive, bool write, const std::function<int()>& operation)
+{
+    for (;;) {
+        unsigned code = no_fault;
+        int result = 0;
+        if (write && marked_read_only(drive) && !root_missing(drive)) {
+            code = code_write_protect;
+            result = -1;
+            errno = EROFS;
+        } else {
+            result = operation();
+            if (result < 0)
+                code = fault_code(drive, write, errno);
+        }
+        if (code == no_fault)
+            return result;
+        // The handler has restored the vectors itself before replying "end the program".
+        if (ask_handler(drive, write, code) != hard_retry)
+            end_program(hard_error_exit_status);
+    }
+}
 
 }  // namespace dos

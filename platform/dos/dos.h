@@ -36,7 +36,7 @@ int _getdrive();
 
 // ---- Files ---------------------------------------------------------------------------
 int access(const char* path, int mode);  // mode 0: exists
-int rename(const char* from, const char* to);
+int rename(const char* from, const char* to);  // replaces an existing `to` atomically
 int remove(const char* path);
 
 struct File;  // a buffered text-mode stream over a host file
@@ -69,7 +69,15 @@ constexpr int hard_error_exit_status = 7;
 // Runs the host operation of one DOS call on `drive` (1 = A). A device fault (missing
 // drive root, read-only drive or EROFS on a write, EIO) is put to the critical-error
 // handler; Retry runs the operation again. Returns what the operation last returned.
+// The operation reports a failure with a negative result and the host error in errno; a
+// failure while the drive's root is missing is "not ready" whatever errno says. A write on
+// a drive marked read-only is refused before the operation runs.
 int device_call(int drive, bool write, const std::function<int()>& operation);
+// What _hardresume unwinds with to the failing device_call; a test that calls a handler
+// directly catches it to see the reply.
+struct HardResume {
+    int reply;
+};
 
 // ---- Memory --------------------------------------------------------------------------
 void* malloc(std::size_t bytes);
@@ -77,5 +85,18 @@ void* calloc(std::size_t count, std::size_t bytes);
 void free(void* block);
 // Tests: the n-th allocation from now fails (1 = the next one); 0 turns failures off.
 void heap_fail_at(int n);
+
+// ==== Stream errors and directory locks (host services DOS did not need) ==============
+// On DOS one program runs at a time; on the host several copies can rewrite one file at
+// once. A rewrite is serialised with an advisory lock (flock) on the directory that holds
+// the file: the directory, unlike the file, is never renamed away while it is locked.
+int ferror(File* file);  // non-zero once a read or a write of the stream has failed
+constexpr int lock_shared = 1;
+constexpr int lock_exclusive = 2;
+// Locks the directory holding `path`, waiting for other holders. Returns a handle >= 0,
+// or -1 with last_error set. The handle is not inherited by child programs.
+int dir_lock(const char* path, int kind);
+int dir_relock(int handle, int kind);  // converts a held lock to `kind`; 0 or -1
+void dir_unlock(int handle);
 
 }  // namespace dos

@@ -19,7 +19,16 @@ constexpr Word bda_cursor_shape = 0x0060;     // word: high start line, low end 
 constexpr Word bda_active_page = 0x0062;      // byte
 constexpr Word bda_crt_base_port = 0x0063;    // word: 3D4h colour, 3B4h monochrome
 constexpr Word bda_tick_count = 0x006C;       // dword, about 18.2065 ticks a second
+constexpr Word bda_break_flag = 0x0071;       // byte: bit 7 set by Ctrl+Break
 constexpr Word bda_ega_info = 0x0087;         // byte: non-zero with bit 3 clear = EGA/VGA active
+constexpr Word bda_kbd_status = 0x0096;       // byte: bit 0 inside an E1h sequence,
+                                              // bit 1 the last scan code was E0h
+constexpr Byte kbd_status_e1 = 0x01, kbd_status_e0 = 0x02;
+
+// Bits of the shift state at 0040:0017.
+constexpr Byte shift_right = 0x01, shift_left = 0x02, shift_ctrl = 0x04, shift_alt = 0x08;
+constexpr Byte shift_scroll_lock = 0x10, shift_num_lock = 0x20, shift_caps_lock = 0x40;
+constexpr Byte shift_insert = 0x80;
 
 constexpr Word video_segment_colour = 0xB800;
 constexpr Word video_segment_mono = 0xB000;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using Byte = std::uint8_t;
 using Word = std::uint16_t;
@@ -44,6 +45,21 @@ Byte* memory_pointer(Word seg, Word off);
 using MemoryRefresh = void (*)(std::uint32_t linear);
 void memory_dynamic(std::uint32_t first, std::uint32_t length, MemoryRefresh refresh);
 
+// Block moves between emulated memory and a host buffer, the way a copy loop reaches video
+// memory. When a move log is set, every move is recorded in it, so tests can see how a copy
+// was split and whether it ran with interrupts off just after a retrace began.
+void memory_read(Word seg, Word off, void* to, std::size_t bytes);
+void memory_write(Word seg, Word off, const void* from, std::size_t bytes);
+struct MemoryMove {
+    std::uint32_t linear;
+    std::uint32_t bytes;
+    bool write;
+    bool interrupts_enabled;
+    Word last_port;   // the port most recently read before the move, and what it read
+    Byte last_value;
+};
+void memory_move_log(std::vector<MemoryMove>* log);  // nullptr: stop recording
+
 // ---- I/O ports -----------------------------------------------------------------------
 using PortIn = Byte (*)(Word port);
 using PortOut = void (*)(Word port, Byte value);
@@ -55,6 +71,7 @@ void outp(Word port, Byte value);  // an unbound port ignores the write
 struct Registers {
     Word ax, bx, cx, dx, si, di, ds, es;
     bool carry;
+    bool zero;  // the zero flag, as INT 16h function 01h reports a waiting key
 };
 
 // The register file that software interrupts take their input from and leave their output in.
@@ -74,7 +91,8 @@ InterruptHandler get_vector(Byte number);
 void set_vector(Byte number, InterruptHandler handler);
 
 // INT n: the flags are saved, interrupts disabled, the vector's handler run with `cpu`,
-// and the flags (interrupt enable included) restored; carry is what the handler left.
+// and the flags (interrupt enable included) restored; carry and zero are what the handler
+// left. Interrupts held back meanwhile come in once the flag is on again.
 void software_interrupt(Byte number);
 // Calls `handler` as an interrupt (pushf; call far), the way a hook chains to the vector
 // it replaced.
@@ -83,6 +101,9 @@ void chain_interrupt(InterruptHandler handler);
 void disable_interrupts();
 void enable_interrupts();
 bool interrupts_enabled();
+// Called whenever interrupts become enabled, so a device can deliver an interrupt that was
+// held back while they were off (the keyboard controller). One hook; nullptr for none.
+void interrupt_window_hook(void (*hook)());
 
 // ---- The outside world ---------------------------------------------------------------
 // Installed by the host layer; tests install their own. Defaults: no input, a real sleep,

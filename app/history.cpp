@@ -1,0 +1,382 @@
+// The history file C:\TAVO.DAT: recording a change (and /A), stepping back (/B), and the
+// swap through C:\TAVO.TMP that every rewrite uses. The file format and the messages are
+// those the program always had; what is added keeps the history safe on a host where
+// several copies run at once and a run can be killed or meet a full or failing disk:
+// - every rewrite holds an exclusive lock on the directory of the history;
+// - a failure after the swap puts the old content back before the message is printed;
+// - a C:\TAVO.TMP left by an interrupted rewrite is put back when C:\TAVO.DAT is missing
+//   or incomplete, instead of being deleted;
+// - the new file is forced to the disk before C:\TAVO.TMP is deleted;
+// - only "file not found" counts as "no history yet"; any other error is an error.
+#include "history.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "change.h"
+#include "dos.h"
+#include "outcome.h"
+
+namespace {
+constexpr int directory_size = 128;
+constexpr int target_size = 130;
+
+constexpr const char* open_message = "\n\n*** Error %s file %s ***\n";
+constexpr const char* rename_message = "\n*** Could not rename old data file: %s ***\n";
+constexpr const char* header_message = "\n*** Error in header of %s.  See TAVO.TXT ***\n";
+constexpr const char* short_message = "\n\n*** Error in header of %s.  See TAVO.TXT ***\n";
+constexpr const char* first_line_message = "\n*** Error in first path line of %s ***\n";
+constexpr const char* missing_message = "\n*** The data file %s does not exist ***";
+constexpr const char* no_directory_message = "\n\n*** Could not read current directory ***\n";
+
+int lock_handle = -1;
+// Set from the rename to C:\TAVO.TMP until the rewrite is complete: a failure meanwhile
+// puts C:\TAVO.TMP back as C:\TAVO.DAT.
+bool swap_in_progress = false;
+dos::File* new_history = nullptr;
+dos::File* old_history = nullptr;
+
+// Ends the program with a message. During a swap the old content is put back first (the
+// rename replaces whatever the new C:\TAVO.DAT holds), so the history is as it was.
+[[noreturn]] __attribute__((format(printf, 2, 3))) void give_up(ExitCode code, const char* format, ...)
+{
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (swap_in_progress) {
+        dos::rename(history_temp_file, history_file);
+        swap_in_progress = false;
+    }
+    if (new_history)
+        dos::fclose(new_history);
+    if (old_history)
+        dos::fclose(old_history);
+    new_history = old_history = nullptr;
+    fail(code, "%s", message);
+}
+
+[[noreturn]] void give_up_open(const char* name, bool reading)
+{
+    give_up(exit_cannot_open, open_message, reading ? "reading" : "writing", name);
+}
+
+void take_lock(int kind)
+{
+    if (lock_handle >= 0) {
+        if (dos::dir_relock(lock_handle, kind) == 0)
+            return;
+    } else {
+        lock_handle = dos::dir_lock(history_file, kind);
+        if (lock_handle >= 0)
+            return;
+    }
+    give_up_open(history_file, kind == dos::lock_shared);
+}
+
+void release_lock()
+{
+    dos::dir_unlock(lock_handle);
+    lock_handle = -1;
+}
+
+// Whether `name` exists; exits with the open error when the test itself fails, since only
+// "file not found" may be taken for a missing file.
+bool exists_or_exit(const char* name)
+{
+    if (dos::access(name, 0) == 0)
+        return true;
+    if (dos::last_error != dos::error_file_not_found)
+        give_up_open(name, true);
+    return false;
+}
+
+// Whether C:\TAVO.DAT is missing or holds fewer lines than its header says. Exits with the
+// open error when that cannot be told.
+bool history_needs_restore()
+{
+    if (!exists_or_exit(history_file))
+        return true;
+    dos::File* file = dos::fopen(history_file, "r");
+    if (!file) {
+        if (dos::last_error == dos::error_file_not_found)
+            return true;
+        give_up_open(history_file, true);
+    }
+    int complete = history_complete(file);
+    if (dos::fclose(file) != 0 || complete < 0)
+        give_up_open(history_file, true);
+    return complete == 0;
+}
+
+// Needs the exclusive lock. A C:\TAVO.TMP exists only when a rewrite was interrupted: it
+// holds the old content, and the only good copy unless the new file was finished.
+void recover_interrupted_rewrite()
+{
+    if (!exists_or_exit(history_temp_file))
+        return;
+    if (history_needs_restore()) {
+        if (dos::rename(history_temp_file, history_file) != 0)
+            give_up(exit_cannot_change, rename_message, history_file);
+    } else {
+        dos::remove(history_temp_file);
+    }
+}
+
+// Moves the history to C:\TAVO.TMP and opens the new file and the old content. A leftover
+// C:\TAVO.TMP has already been dealt with under the same lock (recover_interrupted_rewrite).
+void swap_history()
+{
+    if (dos::rename(history_file, history_temp_file) != 0)
+        give_up(exit_cannot_change, rename_message, history_file);
+    swap_in_progress = true;
+    new_history = open_or_exit(history_file, "w");
+    old_history = open_or_exit(history_temp_file, "r");
+}
+
+// Makes the new file durable, then drops the old content. Any failure puts it back.
+void finish_swap()
+{
+    bool written = dos::_commit(new_history) == 0;
+    written = dos::fclose(new_history) == 0 && written;
+    new_history = nullptr;
+    if (!written)
+        give_up_open(history_file, false);
+    bool read = dos::fclose(old_history) == 0;
+    old_history = nullptr;
+    if (!read)
+        give_up_open(history_temp_file, true);
+    if (dos::remove(history_temp_file) != 0)
+        give_up_open(history_temp_file, false);
+    swap_in_progress = false;
+}
+
+[[noreturn]] void give_up_rewrite(RewriteOutcome outcome)
+{
+    switch (outcome) {
+    case rewrite_no_header: give_up(exit_bad_header, header_message, history_file);
+    case rewrite_no_first_line: give_up(exit_bad_header, first_line_message, history_file);
+    case rewrite_read_failed: give_up_open(history_temp_file, true);
+    default: give_up_open(history_file, false);
+    }
+}
+
+// The first recording: no swap, nothing to restore; a failed write leaves no file.
+void create_history(const char* new_directory, const char* start)
+{
+    bool differs = std::strcmp(new_directory, start) != 0;
+    dos::File* file = open_or_exit(history_file, "w");
+    bool written = dos::fprintf(file, "%d %d\n", differs ? 2 : 1, 1) >= 0;
+    written = written && dos::fputs(new_directory, file) >= 0 && dos::fputs("\n", file) >= 0;
+    if (differs)
+        written = written && dos::fputs(start, file) >= 0 && dos::fputs("\n", file) >= 0;
+    written = dos::_commit(file) == 0 && written;
+    written = dos::fclose(file) == 0 && written;
+    if (!written) {
+        dos::remove(history_file);
+        give_up_open(history_file, false);
+    }
+}
+
+// `text` with a line end appended, in a buffer of 129 bytes.
+void with_line_end(char (&line)[directory_size + 1], const char* text)
+{
+    std::snprintf(line, sizeof line, "%.*s\n", directory_size - 1, text);
+}
+
+int clamp(long long value, int low, int high)
+{
+    return value < low ? low : value > high ? high : static_cast<int>(value);
+}
+
+// The header's numbers; absent ones are 1.
+void read_header_numbers(const char* line, int& count, int& position)
+{
+    count = position = 1;
+    if (parse_history_number(line, count))
+        parse_history_number(line, position);
+}
+
+bool copy_line(dos::File* to, const char* line) { return dos::fputs(line, to) >= 0; }
+}  // namespace
+
+bool parse_history_number(const char*& text, int& value)
+{
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (!std::isdigit(static_cast<unsigned char>(*p)))
+        return false;
+    long long magnitude = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+        if (magnitude <= INT_MAX)
+            magnitude = magnitude * 10 + (*p - '0');
+    long long signed_value = negative ? -magnitude : magnitude;
+    value = signed_value < INT_MIN ? INT_MIN : signed_value > INT_MAX ? INT_MAX : static_cast<int>(signed_value);
+    text = p;
+    return true;
+}
+
+int history_complete(dos::File* file)
+{
+    char line[history_line_size];
+    if (!dos::fgets(line, sizeof line, file))
+        return dos::ferror(file) ? -1 : 0;
+    int count, position;
+    read_header_numbers(line, count, position);
+    int needed = count < history_max_entries ? count : history_max_entries;
+    int lines = 0;
+    while (lines < needed && dos::fgets(line, sizeof line, file))
+        ++lines;
+    if (dos::ferror(file))
+        return -1;
+    return lines >= needed ? 1 : 0;
+}
+
+RewriteOutcome rewrite_record(dos::File* old_file, dos::File* new_file, const char* start_line,
+                              const char* new_line)
+{
+    char header[history_line_size];
+    char first[history_line_size];
+    if (!dos::fgets(header, sizeof header, old_file))
+        return dos::ferror(old_file) ? rewrite_read_failed : rewrite_no_header;
+    int count = 1;
+    const char* numbers = header;
+    parse_history_number(numbers, count);  // the count only: the position is not read
+    if (!dos::fgets(first, sizeof first, old_file))
+        return dos::ferror(old_file) ? rewrite_read_failed : rewrite_no_first_line;
+
+    const char* on_top[2] = {new_line, nullptr};
+    int top_count = 1;
+    if (std::strcmp(start_line, first) != 0 && std::strcmp(start_line, new_line) != 0) {
+        on_top[1] = start_line;
+        top_count = 2;
+    } else if (std::strcmp(new_line, first) == 0) {
+        return rewrite_unchanged;
+    }
+    // Kept: a count below 1 restarts the count, although the old lines are still copied.
+    long long new_count = count < 1 ? top_count : static_cast<long long>(count) + top_count;
+    bool written = dos::fprintf(new_file, "%d %d\n", clamp(new_count, 1, history_max_entries), 1) >= 0;
+    for (int i = 0; i < top_count; ++i)
+        written = written && copy_line(new_file, on_top[i]);
+    written = written && copy_line(new_file, first);
+    int lines = top_count + 1;
+    char line[history_line_size];
+    while (written && lines < history_max_entries && dos::fgets(line, sizeof line, old_file)) {
+        written = copy_line(new_file, line);
+        ++lines;
+    }
+    if (!written)
+        return rewrite_write_failed;
+    return dos::ferror(old_file) ? rewrite_read_failed : rewrite_done;
+}
+
+RewriteOutcome rewrite_back(dos::File* old_file, dos::File* new_file, char* target)
+{
+    char line[history_line_size];
+    target[0] = '\0';
+    if (!dos::fgets(line, sizeof line, old_file))
+        return dos::ferror(old_file) ? rewrite_read_failed : rewrite_no_header;
+    int count, position;
+    read_header_numbers(line, count, position);
+    count = clamp(count, 1, history_max_entries);
+    position = clamp(position, 1, count);
+    position = position == count ? 1 : position + 1;
+    bool written = dos::fprintf(new_file, "%d %d\n", count, position) >= 0;
+    int copied = 0;
+    while (written && copied < count && dos::fgets(line, sizeof line, old_file)) {
+        written = copy_line(new_file, line);
+        if (++copied == position)
+            std::snprintf(target, target_size, "%s", line);
+    }
+    if (!written)
+        return rewrite_write_failed;
+    if (dos::ferror(old_file))
+        return rewrite_read_failed;
+    return copied < count ? rewrite_short : rewrite_done;
+}
+
+dos::File* open_or_exit(const char* name, const char* mode)
+{
+    dos::File* file = dos::fopen(name, mode);
+    if (!file)
+        give_up_open(name, mode[0] == 'r');
+    return file;
+}
+
+void history_begin_read()
+{
+    take_lock(dos::lock_exclusive);
+    recover_interrupted_rewrite();
+    take_lock(dos::lock_shared);
+}
+
+void history_end_read() { release_lock(); }
+
+void record_directory(const char* start)
+{
+    char new_directory[directory_size];
+    if (!dos::_getcwd(new_directory, sizeof new_directory))
+        fail(exit_cannot_change, "%s", no_directory_message);
+    take_lock(dos::lock_exclusive);
+    recover_interrupted_rewrite();
+    if (!exists_or_exit(history_file)) {
+        create_history(new_directory, start);
+        release_lock();
+        return;
+    }
+    swap_history();
+    char start_line[directory_size + 1];
+    char new_line[directory_size + 1];
+    with_line_end(start_line, start);
+    with_line_end(new_line, new_directory);
+    RewriteOutcome outcome = rewrite_record(old_history, new_history, start_line, new_line);
+    if (outcome == rewrite_unchanged) {
+        // The history stays byte for byte: the old content goes back in place of the new,
+        // empty file (one rename, so C:\TAVO.DAT is never missing). Errors are reported, not
+        // ignored: a failed rename leaves the history in C:\TAVO.TMP for the next run.
+        bool closed_new = dos::fclose(new_history) == 0;
+        new_history = nullptr;
+        if (!closed_new)
+            give_up_open(history_file, false);
+        bool closed_old = dos::fclose(old_history) == 0;
+        old_history = nullptr;
+        if (!closed_old)
+            give_up_open(history_temp_file, true);
+        swap_in_progress = false;
+        if (dos::rename(history_temp_file, history_file) != 0)
+            fail(exit_cannot_change, rename_message, history_file);
+    } else if (outcome == rewrite_done) {
+        finish_swap();
+    } else {
+        give_up_rewrite(outcome);
+    }
+    release_lock();
+}
+
+std::int16_t go_back(char* changer)
+{
+    take_lock(dos::lock_exclusive);
+    recover_interrupted_rewrite();
+    if (!exists_or_exit(history_file))
+        give_up(exit_bad_input, missing_message, history_file);
+    swap_history();
+    char target[target_size];
+    RewriteOutcome outcome = rewrite_back(old_history, new_history, target);
+    if (outcome != rewrite_done && outcome != rewrite_short)
+        give_up_rewrite(outcome);
+    finish_swap();
+    // Released before the change: a path-changer may be this program, recording in turn.
+    release_lock();
+    if (outcome == rewrite_short)
+        fail(exit_short_history, short_message, history_file);
+    target[std::strcspn(target, "\n")] = '\0';
+    return change_directory(changer, target);
+}

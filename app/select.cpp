@@ -1,0 +1,78 @@
+// /S: reads the directories of the history file, shows them in a framed pick list in the
+// middle of the screen and changes to the one chosen. The history file is only read.
+#include "select.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "change.h"
+#include "history.h"
+#include "outcome.h"
+#include "picklist.h"
+#include "terminal.h"
+
+bool (*select_screen_available)() = terminal_available;
+
+namespace {
+
+constexpr int max_entries = 23;
+constexpr int shown_length = 78;
+constexpr std::int16_t min_width = 35;
+constexpr const char* title = " Select a Directory or Press <Esc> ";
+static_assert(std::char_traits<char>::length(title) == min_width);
+
+// Lines as read (cut at their line end): what a choice changes to. The list shows them cut
+// to 78 characters, but changing to a cut path would go to the wrong place, so the change
+// takes the whole line.
+char lines[max_entries][129];
+char entries[max_entries][shown_length + 2];
+const char* items[max_entries];
+
+void cut_at_line_end(char* line)
+{
+    if (char* end = std::strchr(line, '\n'))
+        *end = '\0';
+}
+
+// Reads up to 23 directory lines after the header; returns how many, widening `width`.
+int read_entries(std::int16_t& width)
+{
+    dos::File* file = open_or_exit(history_file, "r");
+    char line[129];
+    int count = 0;
+    if (dos::fgets(line, sizeof line, file) != nullptr) {
+        while (count < max_entries && dos::fgets(lines[count], sizeof lines[count], file)) {
+            cut_at_line_end(lines[count]);
+            const auto length = std::int16_t(std::min(std::strlen(lines[count]), std::size_t(shown_length)));
+            std::memcpy(entries[count], lines[count], std::size_t(length));
+            entries[count][length] = '\0';
+            if (length > width)
+                width = length;
+            items[count] = entries[count];
+            ++count;
+        }
+    }
+    dos::fclose(file);
+    return count;
+}
+
+}  // namespace
+
+std::int16_t select_directory(char* changer)
+{
+    if (dos::access(history_file, 0) != 0)
+        fail(exit_bad_input, "\n*** The data file %s does not exist ***", history_file);
+    std::int16_t width = min_width;
+    const int count = read_entries(width);
+    if (count == 0)
+        fail(exit_bad_input, "\n*** The data file %s is empty ***", history_file);
+    if (!select_screen_available())
+        fail(exit_cannot_open, "\n\n*** /S needs a terminal to show the list on ***\n");
+
+    const auto n = std::int16_t(count);
+    const std::int16_t chosen = pick_list(std::int16_t((23 - n) / 2), std::int16_t((78 - width) / 2),
+                                          items, n, n, 7, 1, -2, title, 0, nullptr);
+    if (chosen < 0)
+        return chosen;
+    return change_directory(changer, lines[chosen]);
+}

@@ -1,0 +1,110 @@
+// The critical-error handler: a double-framed window titled " Hardware Problem " naming the
+// fault, with "Retry" and "Exit program"; a text question when no window can be had; and
+// "Exit program" at once, its message on standard error, when no one can be asked.
+#include "hard_error.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console.h"
+#include "dos.h"
+#include "terminal.h"
+#include "ui_start.h"
+#include "window.h"
+
+bool (*hard_error_can_ask)() = terminal_available;
+
+namespace {
+
+constexpr char title[] = " Hardware Problem ";
+constexpr int message_size = 30;  // the longest message has 27 characters
+constexpr unsigned write_bit = 0x100;
+
+// Green on black for the text question.
+constexpr std::int16_t prompt_fg = 2;
+constexpr std::int16_t prompt_bg = 0;
+
+std::int16_t ask_in_window(Button* buttons, const char* message)
+{
+    Window* w = win_open(8, 18, 6, 41, 7, 1, 2, 7, 1, title, 14, 1, "", 0, 0);
+    if (w == nullptr) {
+        char prompt_keys[] = "RE";
+        return hard_error_prompt(buttons, 2, title, message, prompt_keys);
+    }
+    char window_keys[] = "RE";
+    hide_cursor();
+    win_print_centred(w, message, 41, 1);
+    std::int16_t choice = button_bar(w, buttons, 2, window_keys, 8, 18);
+    win_close(w);
+    show_cursor();
+    return choice;
+}
+
+}  // namespace
+
+void hard_error_message(unsigned device_status, unsigned error_code, char* buffer)
+{
+    const char* text;
+    switch (error_code & 0xFF) {
+    case 0x00:
+        text = "Drive   is write-protected!";
+        break;
+    case 0x02:
+        text = "Drive   is not ready!";
+        break;
+    case 0x0A:
+        std::strcpy(buffer, "Write error!");
+        return;
+    case 0x0B:
+        std::strcpy(buffer, "Read error!");
+        return;
+    default:
+        std::snprintf(buffer, message_size, "Misc. %s problem!",
+                      device_status & write_bit ? "writing" : "reading");
+        return;
+    }
+    std::strcpy(buffer, text);
+    buffer[6] = char('A' + (device_status & 0xFF));
+}
+
+std::int16_t hard_error_prompt(Button* buttons, std::int16_t count, const char* title_text,
+                               const char* message, const char* hot_keys)
+{
+    screen_printf(1, prompt_fg, prompt_bg, "\n\t\t%s\n%s\n\n", title_text, message);
+    for (;;) {
+        screen_printf(0, prompt_fg, prompt_bg, "Select: ");
+        for (std::int16_t i = 0; i < count - 1; ++i)
+            screen_printf(0, prompt_fg, prompt_bg, "%s, ", buttons[i].label);
+        screen_printf(0, prompt_fg, prompt_bg, "%s? ", buttons[count - 1].label);
+        KeyCode key;
+        read_key_echo(&key);
+        screen_printf(1, prompt_fg, prompt_bg, "\n");
+        if (key >= 'a' && key <= 'z')
+            key = KeyCode(key - 'a' + 'A');
+        for (std::int16_t i = 0; hot_keys[i] != '\0'; ++i)
+            if (key == static_cast<unsigned char>(hot_keys[i]))
+                return i;
+    }
+}
+
+void hard_error_handler(unsigned device_status, unsigned error_code, unsigned*)
+{
+    Button buttons[2] = {
+        {"Retry", 12, 4, 5, 1, 1},
+        {"Exit program", 12, 4, 24, 0, 0},
+    };
+    char message[message_size];
+    hard_error_message(device_status, error_code, message);
+
+    std::int16_t choice = 1;
+    if (hard_error_can_ask())
+        choice = ask_in_window(buttons, message);
+    else
+        std::fprintf(stderr, "Hardware Problem: %s\n", message);
+
+    if (choice == 0)
+        dos::_hardresume(dos::hard_retry);
+    // DOS ends the program without running the exit routines, so the vectors go back here.
+    ui_atexit();
+    dos::_hardresume(dos::hard_end_program);
+}

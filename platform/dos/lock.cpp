@@ -1,0 +1,83 @@
+// Advisory locks on the directory that holds a file (flock on the directory itself). A
+// lock on the file would not do: a rewrite renames the file away and creates a new one,
+// so two programs could each hold a lock on a different file of the same name. Locking
+// the directory needs no write access and leaves nothing behind on the disk.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "dos.h"
+#include "drives.h"
+
+namespace dos {
+namespace {
+constexpr int error_general_failure = 31;
+constexpr int error_invalid_parameter = 87;
+
+std::string parent_of(const std::string& host_path)
+{
+    std::string::size_type slash = host_path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+}  // namespace
+
+int dir_relock(int handle, int kind)
+{
+    if (handle < 0 || (kind != lock_shared && kind != lock_exclusive)) {
+        last_error = error_invalid_parameter;
+        return -1;
+    }
+    int result;
+    do {
+        result = ::flock(handle, kind == lock_exclusive ? LOCK_EX : LOCK_SH);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        last_error = errno == EBADF ? error_invalid_parameter : error_general_failure;
+        return -1;
+    }
+    return 0;
+}
+
+int dir_lock(const char* path, int kind)
+{
+    Resolved where;
+    if (!path || !resolve(path, where)) {
+        if (!path)
+            last_error = error_invalid_parameter;
+        return -1;
+    }
+    std::string directory = parent_of(where.host_path);
+    int saved_errno = 0;
+    int handle = device_call(where.drive, false, [&] {
+        int fd;
+        do {
+            fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        saved_errno = errno;
+        return fd;
+    });
+    if (handle < 0) {
+        last_error = saved_errno == ENOENT || saved_errno == ENOTDIR ? error_path_not_found
+                     : saved_errno == EACCES                         ? error_access_denied
+                                                                     : error_general_failure;
+        return -1;
+    }
+    if (dir_relock(handle, kind) != 0) {
+        ::close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+void dir_unlock(int handle)
+{
+    if (handle >= 0)
+        ::close(handle);
+}
+
+}  // namespace dos

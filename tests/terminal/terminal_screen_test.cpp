@@ -258,6 +258,7 @@ TEST(TerminalKeys, EscapeAloneArrivesQuickly)
     ASSERT_TRUE(s.wait_for([&] { return key_line(s) == "key 1: 27"; }));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::milliseconds(100));
+    ASSERT_TRUE(s.wait_idle());
     // The idle wait knows about the Esc delay too.
     s.press(Key::escape);
     ASSERT_TRUE(s.wait_idle());

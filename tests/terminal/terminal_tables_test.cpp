@@ -1,10 +1,9 @@
 // The terminal's tables on their own and through the emulated machine: glyphs, their narrow
-// fallbacks, attribute bytes as colours on colour and monochrome adapters, and keys from the
-// terminal turned into the KeyCode values the library reads.
+// fallbacks, attribute bytes as colours on colour and monochrome adapters, and characters
+// from the terminal turned into the KeyCode values the library reads.
 #include <clocale>
 #include <cwchar>
 
-#include <curses.h>
 #include <gtest/gtest.h>
 
 #include "bios.h"
@@ -64,7 +63,9 @@ TEST(TerminalGlyphs, NarrowFallbacksUseLineDrawingOrAQuestionMark)
     for (const auto& c : cases) {
         const NarrowGlyph g = narrow_glyph(std::uint8_t(c.code));
         EXPECT_EQ(g.acs, c.acs) << std::hex << c.code;
-        if (c.acs == 0) EXPECT_EQ(g.ascii, c.ascii) << std::hex << c.code;
+        if (c.acs == 0) {
+            EXPECT_EQ(g.ascii, c.ascii) << std::hex << c.code;
+        }
     }
     for (int code = 0; code < 256; ++code) {
         const NarrowGlyph g = narrow_glyph(std::uint8_t(code));
@@ -148,22 +149,11 @@ KeyCode code_of(const PcKeystroke& key, bool hooks)
     return kind == 1 ? KeyCode(-code) : code;
 }
 
-// Terminal input through the keyboard controller, INT 9 and INT 16h to the KeyCode.
-TEST(TerminalKeys, ReachTheLibraryAsThePcKeys)
+// Characters typed at the terminal through the keyboard controller, INT 9 and INT 16h to
+// the KeyCode the library reads.
+TEST(TerminalKeys, CharactersReachTheLibraryAsThePcKeys)
 {
     const KeyCase cases[] = {
-        {"Up", keystroke_for_curses_key(KEY_UP), KEY_UP},
-        {"Down", keystroke_for_curses_key(KEY_DOWN), KEY_DOWN},
-        {"Left", keystroke_for_curses_key(KEY_LEFT), KEY_LEFT},
-        {"Right", keystroke_for_curses_key(KEY_RIGHT), KEY_RIGHT},
-        {"Home", keystroke_for_curses_key(KEY_HOME), KEY_HOME},
-        {"End", keystroke_for_curses_key(KEY_END), KEY_END},
-        {"PgUp", keystroke_for_curses_key(KEY_PPAGE), KEY_PGUP},
-        {"PgDn", keystroke_for_curses_key(KEY_NPAGE), KEY_PGDN},
-        {"Shift+Tab", keystroke_for_curses_key(KEY_BTAB), KEY_SHIFT_TAB},
-        {"F10", keystroke_for_curses_key(KEY_F(10)), -68},
-        {"Shift+F1 (F13)", keystroke_for_curses_key(KEY_F(13)), -84},
-        {"Ctrl+Up", keystroke_for_curses_key(KEY_UP, xterm_modifiers(5)), -141},
         {"Tab", keystroke_for_character(U'\t'), KEY_TAB},
         {"Enter", keystroke_for_character(U'\r'), KEY_ENTER},
         {"Esc", keystroke_for_character(U'\x1b'), KEY_ESC},
@@ -190,7 +180,6 @@ TEST(TerminalKeys, CtrlZAndUnknownCharactersAreDropped)
 {
     EXPECT_EQ(keystroke_for_character(U'\x1a').kind, PcKeystroke::Kind::none);
     EXPECT_EQ(keystroke_for_character(U'\u20AC').kind, PcKeystroke::Kind::none);
-    EXPECT_EQ(keystroke_for_curses_key(KEY_MOUSE).kind, PcKeystroke::Kind::none);
 }
 
 TEST(TerminalKeys, XtermModifierParameters)

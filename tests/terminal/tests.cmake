@@ -4,6 +4,7 @@ add_executable(terminal_demo ${CMAKE_CURRENT_LIST_DIR}/terminal_demo.cpp)
 target_link_libraries(terminal_demo PRIVATE tavo_app)
 
 tavo_unit_test(terminal_tables_test ${CMAKE_CURRENT_LIST_DIR}/terminal_tables_test.cpp)
+tavo_unit_test(terminal_keys_test ${CMAKE_CURRENT_LIST_DIR}/terminal_keys_test.cpp)
 
 add_executable(terminal_screen_test ${CMAKE_CURRENT_LIST_DIR}/terminal_screen_test.cpp)
 target_link_libraries(terminal_screen_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)

@@ -254,6 +254,18 @@ void lose_terminal()
     tty.availability = Availability::no;
 }
 
+// A new terminal size: ncurses told of it, and everything drawn again at the new place.
+void handle_resize()
+{
+    if (!window_changed || tty.screen != Screen::active) return;
+    window_changed = 0;
+    winsize size{};
+    if (ioctl(tty.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resizeterm(size.ws_row, size.ws_col);
+    clearok(curscr, TRUE);
+    draw_screen(true);
+}
+
 // The screen up, entering it or coming back to it. False when there is no terminal.
 bool screen_enter()
 {
@@ -265,6 +277,7 @@ bool screen_enter()
         screen_shown = 1;
         clearok(curscr, TRUE);
         draw_invalidate();
+        handle_resize();
         draw_screen(true);
         return true;
     case Screen::off: break;
@@ -290,18 +303,6 @@ void handle_reentry()
     curs_set(1);  // the restore showed the cursor; tell ncurses so
     clearok(curscr, TRUE);
     draw_invalidate();
-    draw_screen(true);
-}
-
-// A new terminal size: ncurses told of it, and everything drawn again at the new place.
-void handle_resize()
-{
-    if (!window_changed || tty.screen != Screen::active) return;
-    window_changed = 0;
-    winsize size{};
-    if (ioctl(tty.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resizeterm(size.ws_row, size.ws_col);
-    clearok(curscr, TRUE);
     draw_screen(true);
 }
 

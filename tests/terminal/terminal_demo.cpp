@@ -3,10 +3,11 @@
 // red bar that Up and Down move, a blinking word, a name holding ESC and BEL bytes, an
 // underlined and a reversed word, and a status line naming each key as it comes.
 //
-//   terminal_demo [--mono] [--hooks] [--cursor]
+//   terminal_demo [--mono] [--hooks] [--cursor] [--quiet]
 //     --mono    an MDA (monochrome memory at B000h) instead of a VGA
 //     --hooks   the library's keyboard and break hooks installed (Ctrl+C is 31)
 //     --cursor  the cursor shown at row 20, column 10 instead of hidden
+//     --quiet   no status line for keys (a bar move changes the bar alone)
 // Keys: Up/Down move the bar, 'h' toggles the cursor, 'b' beeps, 'u' shows the CPU time
 // used so far, 's' prints a line on the main screen and comes back, 'q' ends.
 #include <cstdio>
@@ -27,6 +28,7 @@ constexpr int first_item = top + 1, items = bottom - top - 1;
 int bar = 0;
 int keys_seen = 0;
 bool cursor_shown = false;
+bool quiet = false;
 
 void show_bar(int item, bool highlighted)
 {
@@ -101,7 +103,7 @@ void move_bar(int step)
 // Returns false when the program should end.
 bool act_on(KeyCode key)
 {
-    show_key(key);
+    if (!quiet) show_key(key);
     switch (key) {
     case KEY_UP: move_bar(-1); break;
     case KEY_DOWN: move_bar(1); break;
@@ -130,6 +132,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--mono") == 0) config = {Adapter::mda, 7, 0};
         if (std::strcmp(argv[i], "--hooks") == 0) hooks = true;
         if (std::strcmp(argv[i], "--cursor") == 0) cursor_shown = true;
+        if (std::strcmp(argv[i], "--quiet") == 0) quiet = true;
     }
     bios_reset(config);
     terminal_install();

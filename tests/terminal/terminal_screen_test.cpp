@@ -4,6 +4,7 @@
 // it was however the program ends.
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -386,7 +387,52 @@ TEST(TerminalIdle, WaitingForAKeyUsesUnderOnePercentOfACore)
     EXPECT_LT(latency, std::chrono::milliseconds(100));
 }
 
+// ---- Standard output apart from the screen ----
+
+// The screen is the controlling terminal, so standard output can go to a file while the
+// screen shows; what is printed lands in the file, not on the screen.
+TEST(TerminalOutput, StandardOutputRedirectedWhileTheScreenShows)
+{
+    char path[] = "/tmp/terminal_demo_out_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    harness::Options o;
+    o.environment = {std::string("OUT=") + path};
+    Session s({"sh", "-c", std::string("exec ") + TERMINAL_DEMO + " > \"$OUT\""}, o);
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_TRUE(s.alternate_screen());
+    EXPECT_EQ(s.cell(5, 20).ch, U'╔');
+    s.send("q");
+    ASSERT_TRUE(s.wait_exit().has_value());
+    expect_restored(s);
+    EXPECT_EQ(s.screen_text().find("demo done"), std::string::npos);
+    FILE* out = std::fopen(path, "r");
+    ASSERT_NE(out, nullptr);
+    char line[64] = {};
+    EXPECT_NE(std::fgets(line, sizeof line, out), nullptr);
+    std::fclose(out);
+    unlink(path);
+    EXPECT_STREQ(line, "demo done\n");
+}
+
 // ---- No terminal ----
+
+// A terminal type without cursor addressing cannot show the screen: reported, not drawn.
+TEST(TerminalAbsent, TerminalTypeThatCannotAddressTheCursor)
+{
+    for (const char* term : {"dumb", "no-such-terminal"}) {
+        SCOPED_TRACE(term);
+        harness::Options o;
+        o.term = term;
+        Session s = demo({}, o);
+        const auto status = s.wait_exit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(WEXITSTATUS(*status), 2);
+        EXPECT_FALSE(s.alternate_screen());
+        expect_restored(s);
+    }
+}
 
 // Without a controlling terminal the screen is not available and nothing waits for one.
 TEST(TerminalAbsent, NoControllingTerminalIsReportedAtOnce)

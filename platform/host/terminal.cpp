@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <map>
+#include <string>
 #include <utility>
 
 #include <curses.h>
@@ -83,28 +85,30 @@ bool probe_terminal()
 
 // ---- Restoring from signal handlers ----------------------------------------------------
 
-void append_capability(const char* name)
+// A terminfo string as the terminal takes it (padding markers removed), "" when absent.
+std::string capability_bytes(const char* name)
 {
     const char* s = tigetstr(name);
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
-    for (; *s && restore_length < sizeof restore_bytes; ++s) {
-        if (s[0] == '$' && s[1] == '<') {  // terminfo padding: not for the terminal
+    std::string bytes;
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return bytes;
+    for (; *s; ++s) {
+        if (s[0] == '$' && s[1] == '<') {
             while (*s && *s != '>') ++s;
             if (!*s) break;
             continue;
         }
-        restore_bytes[restore_length++] = *s;
+        bytes += *s;
     }
+    return bytes;
 }
 
 // The bytes that take the terminal off the screen, written by a handler in one write().
 void prepare_restore_bytes()
 {
-    restore_length = 0;
-    append_capability("rmkx");
-    append_capability("sgr0");
-    append_capability("cnorm");
-    append_capability("rmcup");
+    std::string bytes;
+    for (const char* name : {"rmkx", "sgr0", "cnorm", "rmcup"}) bytes += capability_bytes(name);
+    restore_length = std::min(bytes.size(), sizeof restore_bytes);
+    std::memcpy(restore_bytes, bytes.data(), restore_length);
 }
 
 void restore_from_handler()
@@ -298,9 +302,14 @@ void handle_reentry()
 {
     if (!screen_reenter || tty.screen != Screen::active) return;
     screen_reenter = 0;
-    putp(tigetstr("smcup"));
-    putp(tigetstr("smkx"));
-    curs_set(1);  // the restore showed the cursor; tell ncurses so
+    // Straight to the terminal: ncurses has flushed all it had after its last update.
+    const std::string enter = capability_bytes("smcup") + capability_bytes("smkx");
+    ssize_t ignored = write(tty.fd, enter.data(), enter.size());
+    (void)ignored;
+    // The restore reset the attributes and showed the cursor: ncurses is told so, lest it
+    // skip sending what it thinks the terminal already has.
+    vidattr(A_NORMAL);
+    curs_set(1);
     clearok(curscr, TRUE);
     draw_invalidate();
     draw_screen(true);

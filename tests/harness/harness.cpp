@@ -594,6 +594,11 @@ int Session::bells() const { return impl_->bells; }
 int Session::rows() const { return impl_->options.rows; }
 int Session::cols() const { return impl_->options.cols; }
 pid_t Session::pid() const { return impl_->child; }
+pid_t Session::foreground_group() const
+{
+    const pid_t group = tcgetpgrp(impl_->master);
+    return group > 0 ? group : -1;
+}
 bool Session::running() const { return !impl_->reap(); }
 std::size_t Session::bytes_received() const { return impl_->received; }
 const rusage& Session::child_usage() const { return impl_->usage; }

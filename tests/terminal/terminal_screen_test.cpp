@@ -346,7 +346,44 @@ TEST(TerminalRestore, SuspendedForOutputAndBack)
     EXPECT_NE(s.screen_text().find("printed on the main screen"), std::string::npos);
 }
 
-// A stop signal takes the screen down; on continue it comes back, keys still raw.
+// Under a shell with job control a stop really stops: the shell's prompt is on the main
+// screen, and after fg the screen is back, repainted, taking keys.
+TEST(TerminalRestore, StoppedAsAJobAndBroughtBack)
+{
+    harness::Options o;
+    o.environment = {"PS1=$ "};
+    Session s({"bash", "--norc", "--noprofile", "-i"}, o);
+    ASSERT_TRUE(s.wait_idle());
+    s.send(std::string(TERMINAL_DEMO) + "\r");
+    ASSERT_TRUE(s.wait_for([&] { return s.alternate_screen() && s.cell(5, 20).ch == U'╔'; }));
+    ASSERT_TRUE(s.wait_idle());
+    const pid_t job = s.foreground_group();
+    ASSERT_GT(job, 0);
+    ASSERT_NE(job, s.pid());
+    kill(-job, SIGTSTP);
+    ASSERT_TRUE(s.wait_for([&] { return s.foreground_group() == s.pid(); }));
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_FALSE(s.alternate_screen());
+    EXPECT_TRUE(s.cursor_visible());
+    EXPECT_NE(s.screen_text().find("Stopped"), std::string::npos);
+    s.send("fg\r");
+    ASSERT_TRUE(s.wait_for([&] { return s.foreground_group() == job; }));
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_TRUE(s.alternate_screen());
+    EXPECT_EQ(s.cell(5, 20).ch, U'╔');
+    EXPECT_EQ(s.cell(6, 22).bg, 1);
+    EXPECT_FALSE(s.cursor_visible());
+    s.send("a");
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(key_line(s), "key 1: 97");
+    s.send("q");
+    ASSERT_TRUE(s.wait_for([&] { return s.foreground_group() == s.pid(); }));
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_FALSE(s.alternate_screen());
+}
+
+// Outside job control a stop is discarded by the kernel; the screen still goes down and
+// comes back whole on continue, keys still raw.
 TEST(TerminalRestore, StopAndContinue)
 {
     Session s = demo();

@@ -8,6 +8,7 @@
 #include "dos.h"
 #include "history.h"
 #include "outcome.h"
+#include "select.h"
 
 char start_directory[128];
 
@@ -130,7 +131,7 @@ void tavo_main(int argc, char** argv)
         record_directory(start_directory);
         break;
     case command_back: go_back(changer); break;
-    case command_select: not_yet("/S");
+    case command_select: select_directory(changer); break;
     case parse_usage_shown: dos::exit(exit_usage);
     case parse_corrupted: fail(exit_bad_header, "\n\n\t\t\t*** Program corrupted ***\n");
     default: {

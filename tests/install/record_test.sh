@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The recording opt-in of one shell function (bash, zsh or fish), run in that real shell
+# from an installed layout (share/tavo/tavo.SHELL beside bin/tavo), where bin/tavo logs each
+# run before starting the program. Checks, each over a fresh drive C:
+# - on: each directory entered is recorded once, nothing runs while the directory stays,
+#   the function's own /B is not recorded again, the shell's existing hook still runs
+#   (and, in bash, the prompt still sees the last command's status);
+# - off: nothing runs and nothing is written;
+# - on, with C: read-only and a real terminal: the recording meets a drive fault and the
+#   shell goes on at once (no pop-up waiting at the prompt).
+# Usage: record_test.sh SHELL PROGRAM SHELL_DIR
+set -u
+shell=$1 program=$2 shell_dir=$3
+command -v "$shell" >/dev/null || { echo "$shell not installed"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+work=$(cd -P -- "$work" && pwd -P)
+mkdir -p "$work/prefix/share/tavo" "$work/prefix/bin" "$work/tmp"
+cp -- "$shell_dir/tavo.$shell" "$work/prefix/share/tavo/"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"$CALLS"\nexec "%s" "$@"\n' "$program" >"$work/prefix/bin/tavo"
+chmod +x "$work/prefix/bin/tavo"
+export TMPDIR="$work/tmp" HOME="$work" CALLS
+unset TAVO_DIRS TAVO_RECORD PROMPT_COMMAND
+failures=0
+fail() { echo "FAIL: $shell: $*"; failures=$((failures + 1)); }
+
+# The shell's own syntax for the few lines the cases need.
+case $shell in
+bash)
+    load=". \"$work/prefix/share/tavo/tavo.bash\""
+    on="TAVO_RECORD=1" status='$?' ;;
+zsh)
+    load="source \"$work/prefix/share/tavo/tavo.zsh\""
+    on="TAVO_RECORD=1" status='$?' ;;
+fish)
+    load="source \"$work/prefix/share/tavo/tavo.fish\""
+    on="set -g TAVO_RECORD 1" status='$status' ;;
+esac
+
+# A hook of the user's, in place before the function is loaded: logs the directory.
+user_hook() {  # user_hook VARIANT
+    case $shell:$1 in
+    bash:string) echo "PROMPT_COMMAND='echo \"\$PWD\" >>\"\$HOOK\"'" ;;
+    bash:array) echo "PROMPT_COMMAND=('echo \"\$PWD\" >>\"\$HOOK\"')" ;;
+    zsh:*) echo "mine() { echo \"\$PWD\" >>\"\$HOOK\" }; autoload -Uz add-zsh-hook; add-zsh-hook chpwd mine" ;;
+    fish:*) echo "function mine --on-variable PWD; echo \$PWD >>\$HOOK; end" ;;
+    esac
+}
+
+# Runs the lines of $script in the shell (interactive for bash, where prompts run).
+run() {  # run CASE_DIR [pty]
+    local dir=$1
+    case $shell in
+    bash) cmd="bash --norc --noprofile -i <\"$dir/script\"" ;;
+    zsh) cmd="zsh -f \"$dir/script\" </dev/null" ;;
+    fish) cmd="fish --no-config \"$dir/script\" </dev/null" ;;
+    esac
+    if [ "${2-}" = pty ]; then
+        # A real terminal (TERM names one), its input held open so a pop-up would wait.
+        mkfifo "$dir/keys"
+        sleep 30 >"$dir/keys" 2>/dev/null &
+        local holder=$!
+        TERM=xterm-256color timeout 20 script -qefc "$cmd" /dev/null <"$dir/keys" >"$dir/log" 2>&1
+        kill "$holder" 2>/dev/null
+        wait "$holder" 2>/dev/null
+    else
+        timeout 20 bash -c "$cmd" >"$dir/log" 2>&1
+    fi
+}
+
+# Sets up a case: its drive C: with directories A and B, its logs and its script start.
+new_case() {  # new_case NAME
+    dir="$work/$1"
+    mkdir -p "$dir/c/a" "$dir/c/b"
+    CALLS="$dir/calls" HOOK="$dir/hook"
+    export HOOK TAVO_DRIVES="C:=$dir/c;Z:=/"
+    : >"$CALLS"
+    printf 'cd "%s"\n' "$dir/c" >"$dir/script"
+}
+
+expect_file() {  # expect_file FILE TEXT WHAT
+    local got
+    got=$(cat -- "$1" 2>/dev/null | tr -d '\r')
+    [ "$got" = "$2" ] || fail "$3: expected [$2], got [$got]; log: $(cat -- "$dir/log")"
+}
+
+variants=one
+[ "$shell" = bash ] && variants="string array"
+for variant in $variants; do
+    new_case "on_$variant"
+    {
+        user_hook "$variant"
+        [ "$shell" = bash ] && echo "PS1='<$status>'"
+        echo "$on"
+        echo "$load"
+        echo "cd \"$dir/c/a\""
+        echo "true"
+        echo "cd \"$dir/c/b\""
+        echo "false"
+        echo "cd \"$dir/c/b\""
+        echo "cd \"$dir/c/a\""
+        echo "tavo /B >/dev/null"
+        echo "echo \"\$PWD\" >\"$dir/end\""
+    } >>"$dir/script"
+    run "$dir"
+    expect_file "$dir/end" "$dir/c/b" "$variant: tavo /B ends in the second entry"
+    expect_file "$dir/c/TAVO.DAT" $'3 2\nC:\\a\nC:\\b\nC:\\a' "$variant: history after A, B, B, A, /B"
+    expect_file "$CALLS" $'/A\n/A\n/A\n/B' "$variant: runs of the program"
+    [ "$(tail -n 1 -- "$HOOK" 2>/dev/null)" = "$dir/c/b" ] \
+        || fail "$variant: the existing hook did not run to the end: [$(cat -- "$HOOK" 2>/dev/null)]"
+    if [ "$shell" = bash ]; then
+        grep -q '<1>' "$dir/log" || fail "$variant: the prompt lost the status of false: $(cat -- "$dir/log")"
+    fi
+done
+
+new_case off
+{
+    user_hook string
+    echo "$load"
+    echo "cd \"$dir/c/a\""
+    echo "cd \"$dir/c/b\""
+    echo "echo \"\$PWD\" >\"$dir/end\""
+} >>"$dir/script"
+run "$dir"
+expect_file "$dir/end" "$dir/c/b" "off: the shell moves"
+[ -e "$dir/c/TAVO.DAT" ] && fail "off: a history was written"
+expect_file "$CALLS" "" "off: runs of the program"
+[ "$(tail -n 1 -- "$HOOK" 2>/dev/null)" = "$dir/c/b" ] || fail "off: the existing hook did not run"
+
+if command -v script >/dev/null && command -v timeout >/dev/null; then
+    new_case fault
+    export TAVO_DRIVES="C:=$dir/c,ro;Z:=/"
+    {
+        echo "$on"
+        echo "$load"
+        echo "cd \"$dir/c/a\""
+        echo "true"
+        echo "echo \"\$PWD\" >\"$dir/end\""
+    } >>"$dir/script"
+    run "$dir" pty
+    expect_file "$dir/end" "$dir/c/a" "read-only C: the shell goes on"
+    expect_file "$CALLS" "/A" "read-only C: runs of the program"
+    [ -e "$dir/c/TAVO.DAT" ] && fail "read-only C: a history was written"
+else
+    echo "script or timeout not installed: the drive-fault case is skipped"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$shell: recording on, off and under a drive fault as expected"

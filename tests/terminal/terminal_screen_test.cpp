@@ -91,6 +91,20 @@ TEST(TerminalScreen, ShowsVideoMemoryCharactersAndColours)
     }
 }
 
+// A terminal without colours shows coloured backgrounds in reverse video.
+TEST(TerminalScreen, WithoutColoursBackgroundsAreReversed)
+{
+    harness::Options o;
+    o.term = "vt100";
+    Session s = demo({}, o);
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(s.cell(5, 20).ch, U'╔');
+    EXPECT_TRUE(s.cell(5, 20).reverse);
+    EXPECT_TRUE(s.cell(6, 22).reverse);
+    EXPECT_FALSE(s.cell(18, 22).reverse);
+    EXPECT_EQ(s.cell(5, 20).bg, -1);
+}
+
 // A name holding ESC (1Bh) and BEL (07h) shows their glyphs; the bytes never reach the
 // terminal as controls (the bell count stays 0, and the row is not cut short).
 TEST(TerminalScreen, ControlBytesInVideoMemoryShowAsGlyphs)
@@ -234,6 +248,17 @@ TEST(TerminalKeys, KeysReachTheLibraryAsPcKeys)
         ASSERT_TRUE(s.wait_idle());
         EXPECT_EQ(key_line(s), "key " + std::to_string(++n) + ": " + std::to_string(int(letter)));
     }
+}
+
+// More keys at once than the BIOS ring holds (15): none is lost, the rest wait in the
+// terminal until the ring has room.
+TEST(TerminalKeys, APasteLongerThanTheKeyboardRingLosesNothing)
+{
+    Session s = demo();
+    ASSERT_TRUE(s.wait_idle());
+    s.send("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");  // no key of the demo's own
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(key_line(s), "key 36: 57");
 }
 
 TEST(TerminalKeys, BarMovesWithTheArrows)

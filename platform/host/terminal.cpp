@@ -227,8 +227,7 @@ void configure_input()
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    typeahead(-1);
+    typeahead(-1);  // no meta(): xterm would take its smm to send Alt+key as 8-bit bytes
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
 }
 

@@ -248,6 +248,12 @@ TEST(TerminalKeys, KeysReachTheLibraryAsPcKeys)
         ASSERT_TRUE(s.wait_idle());
         EXPECT_EQ(key_line(s), "key " + std::to_string(++n) + ": " + std::to_string(int(letter)));
     }
+    s.send("\x1bx");  // Alt+X as xterm sends it: Esc and the letter together
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(key_line(s), "key " + std::to_string(++n) + ": -45");
+    s.send("\xc3\xa9");  // e acute, UTF-8: no key of its own, code page 437 byte 82h
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(key_line(s), "key " + std::to_string(++n) + ": 130");
 }
 
 // More keys at once than the BIOS ring holds (15): none is lost, the rest wait in the

@@ -47,6 +47,17 @@ void expect_restored(const Session& s)
     EXPECT_TRUE(t.c_lflag & ISIG);
 }
 
+// A sanitizer build handles crash signals itself: the terminal's handler passes them on.
+bool sanitizer_reports(int sig)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return sig == SIGSEGV || sig == SIGBUS;
+#else
+    (void)sig;
+    return false;
+#endif
+}
+
 // ---- What the screen shows ----
 
 // The demo's frame: rows 5-15, columns 20-59, double line in light grey on blue (17h); the
@@ -354,9 +365,10 @@ TEST(TerminalRestore, AfterEachFatalSignal)
         s.signal(sig);
         const auto status = s.wait_exit();
         ASSERT_TRUE(status.has_value());
+        expect_restored(s);
+        if (sanitizer_reports(sig)) continue;  // its handler ran after ours, and exits 1
         EXPECT_TRUE(WIFSIGNALED(*status));
         EXPECT_EQ(WTERMSIG(*status), sig);
-        expect_restored(s);
     }
 }
 

@@ -128,12 +128,16 @@ void set_handler(int sig, void (*handler)(int))
     sigaction(sig, &action, nullptr);
 }
 
-// Fatal signals: the terminal back as it was, then the signal's own default action.
+// What each fatal signal did before: its default action, or a handler of someone else's
+// (a sanitizer's, a crash reporter's), which runs after the terminal is restored.
+struct sigaction previous_actions[NSIG];
+
+// Fatal signals: the terminal back as it was, then the signal's earlier action.
 void on_fatal_signal(int sig)
 {
     const int saved_errno = errno;
     restore_from_handler();
-    set_handler(sig, SIG_DFL);
+    sigaction(sig, &previous_actions[sig], nullptr);
     raise(sig);
     errno = saved_errno;
 }
@@ -180,9 +184,8 @@ void install_signal_handlers()
 {
     const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
     for (int sig : fatal) {
-        struct sigaction old {};
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_DFL) set_handler(sig, on_fatal_signal);
+        sigaction(sig, nullptr, &previous_actions[sig]);
+        if (previous_actions[sig].sa_handler != SIG_IGN) set_handler(sig, on_fatal_signal);
     }
     struct sigaction old {};
     sigaction(SIGTSTP, nullptr, &old);
@@ -227,8 +230,7 @@ void configure_input()
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    typeahead(-1);
+    typeahead(-1);  // no meta(): xterm would take its smm to send Alt+key as 8-bit bytes
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
 }
 

@@ -221,15 +221,16 @@ struct Session::Impl {
     bool capturing = false;
     std::string captured;
 
+    // Writes all of `bytes`, waiting for room while the child is slow to read; gives up at
+    // the timeout. Does not read: it also runs inside libvterm's callbacks.
     void write_all(std::string_view bytes)
     {
-        while (!bytes.empty()) {
+        const auto end = deadline();
+        while (!bytes.empty() && Clock::now() < end) {
             const ssize_t n = ::write(master, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno == EAGAIN) {
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                 pollfd p{master, POLLOUT, 0};
                 poll(&p, 1, 10);
-                drain();
                 continue;
             }
             if (n <= 0) return;
@@ -408,8 +409,10 @@ Session::Session(const std::vector<std::string>& argv, const Options& options)
 
 Session::~Session()
 {
+    const pid_t job = foreground_group();
+    if (job > 0 && job != impl_->child) kill(-job, SIGKILL);  // a job the child's shell ran
     if (!impl_->reap()) {
-        kill(impl_->child, SIGKILL);
+        kill(-impl_->child, SIGKILL);
         waitpid(impl_->child, &impl_->status, 0);
     }
     close(impl_->master);

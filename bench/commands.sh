@@ -31,7 +31,7 @@ for i in $(seq -w 1 30); do zoxide add "$home/d$i"; done
 hyperfine -N --warmup 20 --min-runs 200 --style basic \
     -n minimal "$work/minimal" \
     -n "zoxide add DIR" "zoxide add $home/d01" \
-    -n "tavo DIR" "$tavo C:\\D01" \
+    -n "tavo DIR" "$tavo C:\\\\D01" \
     -n "tavo /B" "$tavo /B" \
     --export-markdown "$work/change.md" >/dev/null
 # /A with nothing to change: the current directory already heads the history.

@@ -84,7 +84,12 @@ void machine_host_defaults()
 
 void machine_reset()
 {
-    memory.fill(0);
+    // Static storage starts zeroed: the first reset of a process need not touch (and so
+    // fault in) the whole megabyte, which would cost every command a quarter millisecond.
+    static bool memory_pristine = true;
+    if (!memory_pristine)
+        memory.fill(0);
+    memory_pristine = false;
     dynamic_fields.clear();
     ports.fill({nullptr, nullptr});
     last_port_read = 0;

@@ -8,6 +8,7 @@
 #include "dos.h"
 #include "history.h"
 #include "outcome.h"
+#include "select.h"
 #include "ui_start.h"
 
 char start_directory[128];
@@ -48,6 +49,15 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 [[noreturn]] void not_yet(const char* what)
 {
     fail(exit_bad_input, "\n\n*** %s is not available yet ***\n", what);
+}
+
+// The argument that `text`, a pointer into one of them, lies in.
+const char* argument_holding(int argc, char** argv, const char* text)
+{
+    for (int i = 1; i < argc; ++i)
+        if (text >= argv[i] && text <= argv[i] + std::strlen(argv[i]))
+            return argv[i];
+    return "";
 }
 
 }  // namespace
@@ -113,11 +123,8 @@ void tavo_main(int argc, char** argv)
     std::int16_t result = parse_command_line(argc, argv, &changer, &target);
     switch (result) {
     case command_change:
-        if (!target) {
-            // Only /C was given: nothing to change to, so as with no arguments.
-            dos::printf("\nCurrent directory is %s", start_directory);
-            break;
-        }
+        if (!target)  // a path-changer and nothing to hand it
+            fail(exit_bad_input, "\n\n*** Bad input: %s ***\n", argument_holding(argc, argv, changer));
         change_directory(changer, target);
         record_directory(start_directory);
         break;
@@ -126,10 +133,14 @@ void tavo_main(int argc, char** argv)
         record_directory(start_directory);
         break;
     case command_back: go_back(changer); break;
-    case command_select: not_yet("/S");
+    case command_select: select_directory(changer); break;
     case parse_usage_shown: dos::exit(exit_usage);
     case parse_corrupted: fail(exit_bad_header, "\n\n\t\t\t*** Program corrupted ***\n");
-    default: fail(exit_bad_input, "\n\n*** Bad input: %s ***\n", argv[-result]);
+    default: {
+        // The 16-bit result names arguments up to 32767; beyond that no argument is named.
+        int index = -result;
+        fail(exit_bad_input, "\n\n*** Bad input: %s ***\n", index >= 1 && index < argc ? argv[index] : "");
+    }
     }
     dos::exit(exit_success);
 }

@@ -65,7 +65,9 @@ dos::File* old_history = nullptr;
     give_up(exit_cannot_open, open_message, reading ? "reading" : "writing", name);
 }
 
-void take_lock(int kind)
+// Takes or converts the lock. When the directory of the history cannot be found there is
+// no history either: /B and /S then say so, a recording fails as its creation would.
+void take_lock(int kind, bool missing_is_an_error)
 {
     if (lock_handle >= 0) {
         if (dos::dir_relock(lock_handle, kind) == 0)
@@ -74,6 +76,9 @@ void take_lock(int kind)
         lock_handle = dos::dir_lock(history_file, kind);
         if (lock_handle >= 0)
             return;
+        bool no_directory = dos::last_error == dos::error_path_not_found || dos::last_error == dos::error_invalid_drive;
+        if (no_directory && missing_is_an_error)
+            give_up(exit_bad_input, missing_message, history_file);
     }
     give_up_open(history_file, kind == dos::lock_shared);
 }
@@ -313,9 +318,9 @@ dos::File* open_or_exit(const char* name, const char* mode)
 
 void history_begin_read()
 {
-    take_lock(dos::lock_exclusive);
+    take_lock(dos::lock_exclusive, true);
     recover_interrupted_rewrite();
-    take_lock(dos::lock_shared);
+    take_lock(dos::lock_shared, true);
 }
 
 void history_end_read() { release_lock(); }
@@ -325,7 +330,7 @@ void record_directory(const char* start)
     char new_directory[directory_size];
     if (!dos::_getcwd(new_directory, sizeof new_directory))
         fail(exit_cannot_change, "%s", no_directory_message);
-    take_lock(dos::lock_exclusive);
+    take_lock(dos::lock_exclusive, false);
     recover_interrupted_rewrite();
     if (!exists_or_exit(history_file)) {
         create_history(new_directory, start);
@@ -363,7 +368,7 @@ void record_directory(const char* start)
 
 std::int16_t go_back(char* changer)
 {
-    take_lock(dos::lock_exclusive);
+    take_lock(dos::lock_exclusive, true);
     recover_interrupted_rewrite();
     if (!exists_or_exit(history_file))
         give_up(exit_bad_input, missing_message, history_file);

@@ -14,7 +14,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tavo: %s\n", error.c_str());
         return dos::boot_error_exit_status;
     }
-    // The emulated PC: its BIOS set up, the user's terminal as its screen and keyboard.
     bios_reset();
     terminal_install();
     tavo_main(argc, argv);

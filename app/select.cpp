@@ -60,10 +60,12 @@ int read_entries(std::int16_t& width)
 
 std::int16_t select_directory(char* changer)
 {
-    if (dos::access(history_file, 0) != 0)
+    history_begin_read();
+    if (dos::access(history_file, 0) != 0 && dos::last_error == dos::error_file_not_found)
         fail(exit_bad_input, "\n*** The data file %s does not exist ***", history_file);
     std::int16_t width = min_width;
     const int count = read_entries(width);
+    history_end_read();
     if (count == 0)
         fail(exit_bad_input, "\n*** The data file %s is empty ***", history_file);
     if (!select_screen_available())

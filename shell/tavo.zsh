@@ -28,7 +28,7 @@ tavo() {
     # The other drives' directories, for the next run (one "C:\src" line each).
     [[ -n $dirs ]] && export TAVO_DIRS="${dirs%$'\n'}"
     if [[ -n $dir && $dir != $PWD ]]; then
-        builtin cd -q -- "$dir" || return
+        builtin cd -- "$dir" || return
     fi
     return $tavo_status
 }

@@ -104,10 +104,20 @@ bool is_directory(const std::string& host_path)
     return ::stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Collapses repeated slashes and drops a trailing one: "/srv//data/" is "/srv/data".
+// Collapses repeated slashes, "." and ".." and drops a trailing slash: "/srv//data/../x/"
+// is "/srv/x".
 std::string tidy_host_path(const std::string& path)
 {
-    return join_host("/", split(path, is_slash));
+    Components names;
+    for (const auto& name : split(path, is_slash)) {
+        if (name == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (name != ".") {
+            names.push_back(name);
+        }
+    }
+    return join_host("/", names);
 }
 
 // The part of `path` below `root`, or false when `root` does not hold it.
@@ -530,22 +540,17 @@ bool adopt_handoff(const std::string& text)
     if (end != std::string::npos)
         for (const auto& line : split(text.substr(end + 1), [](char c) { return c == '\n'; }))
             take_drive_line(line);
-    if (!first.empty() && first[0] == '/') {
-        if (!is_directory(first) || ::chdir(first.c_str()) != 0)
-            return false;
-        int before = current;
-        if (take_host_directory(tidy_host_path(first)))
-            return true;
-        if (mapped(before) && drives[before].known)
-            ::chdir(current_host_directory().c_str());
+    if (first.empty())
         return false;
+    if (first[0] == '/') {
+        std::string path = tidy_host_path(first);
+        return is_directory(path) && take_host_directory(path)
+               && ::chdir(current_host_directory().c_str()) == 0;
     }
-    if (first.size() >= 2 && is_letter(first[0]) && first[1] == ':') {
-        int drive = upper(first[0]) - 'A' + 1;
-        bool set = first.size() == 2 || chdir(first.c_str()) == 0;
-        return set && _chdrive(drive) == 0;
-    }
-    return false;
+    // A DOS path, with or without a drive; a bare "D:" only selects the drive.
+    int drive = drive_of(first.c_str());
+    bool bare_drive = first.size() == 2 && first[1] == ':';
+    return (bare_drive || chdir(first.c_str()) == 0) && _chdrive(drive) == 0;
 }
 
 }  // namespace dos

@@ -4,6 +4,7 @@
 // directory it leaves there becomes the current one, as if it had changed the shared DOS
 // state itself.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -156,13 +157,33 @@ int run(const std::string& program, const std::vector<const char*>& arguments)
 
     std::fflush(nullptr);
     terminal_suspend();
+    // As system() does: Ctrl+C and Ctrl+\ reach the child, which has them as it would
+    // alone, while this program waits for it and then goes on to report and hand off.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    struct sigaction ignore {}, old_interrupt {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_interrupt);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
     pid_t child;
     int result = -1;
-    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0) {
+    if (::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), envp.data()) == 0) {
         result = wait_for(child);
         if (result >= 0)
             adopt_handoff(read_whole(handoff));
     }
+    ::sigaction(SIGINT, &old_interrupt, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    posix_spawnattr_destroy(&attributes);
     ::unlink(handoff.c_str());
     return result;
 }

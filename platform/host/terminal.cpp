@@ -13,12 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <map>
+#include <string>
 #include <utility>
 
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,12 +46,14 @@ struct Terminal {
     SCREEN* curses = nullptr;
     termios shell_modes{};
     std::map<int, std::pair<int, unsigned>> modified_keys;  // code -> base key, modifiers
+    bool curses_holds_input = false;
 };
 Terminal tty;
 
 // What the signal handlers may touch: plain data, set up before the screen starts.
 volatile std::sig_atomic_t screen_shown = 0;     // the screen is up: restore on the way out
 volatile std::sig_atomic_t screen_reenter = 0;   // continued after a stop: repaint
+volatile std::sig_atomic_t window_changed = 0;   // SIGWINCH: new terminal size
 int signal_fd = -1;
 termios signal_shell_modes{};
 termios signal_program_modes{};
@@ -80,28 +85,30 @@ bool probe_terminal()
 
 // ---- Restoring from signal handlers ----------------------------------------------------
 
-void append_capability(const char* name)
+// A terminfo string as the terminal takes it (padding markers removed), "" when absent.
+std::string capability_bytes(const char* name)
 {
     const char* s = tigetstr(name);
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
-    for (; *s && restore_length < sizeof restore_bytes; ++s) {
-        if (s[0] == '$' && s[1] == '<') {  // terminfo padding: not for the terminal
+    std::string bytes;
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return bytes;
+    for (; *s; ++s) {
+        if (s[0] == '$' && s[1] == '<') {
             while (*s && *s != '>') ++s;
             if (!*s) break;
             continue;
         }
-        restore_bytes[restore_length++] = *s;
+        bytes += *s;
     }
+    return bytes;
 }
 
 // The bytes that take the terminal off the screen, written by a handler in one write().
 void prepare_restore_bytes()
 {
-    restore_length = 0;
-    append_capability("rmkx");
-    append_capability("sgr0");
-    append_capability("cnorm");
-    append_capability("rmcup");
+    std::string bytes;
+    for (const char* name : {"rmkx", "sgr0", "cnorm", "rmcup"}) bytes += capability_bytes(name);
+    restore_length = std::min(bytes.size(), sizeof restore_bytes);
+    std::memcpy(restore_bytes, bytes.data(), restore_length);
 }
 
 void restore_from_handler()
@@ -173,6 +180,11 @@ void on_continue_signal(int)
     errno = saved_errno;
 }
 
+void on_window_change(int)
+{
+    window_changed = 1;
+}
+
 // Installed before ncurses starts, so that ncurses keeps its hands off them. A signal the
 // user had ignored (nohup, a background job) stays ignored.
 void install_signal_handlers()
@@ -194,6 +206,7 @@ void install_signal_handlers()
     sigaction(SIGTSTP, nullptr, &old);
     if (old.sa_handler == SIG_DFL) set_handler(SIGTSTP, on_stop_signal);
     set_handler(SIGCONT, on_continue_signal);
+    set_handler(SIGWINCH, on_window_change);
 }
 
 // ---- Entering and leaving the screen ---------------------------------------------------
@@ -263,6 +276,18 @@ void lose_terminal()
     tty.availability = Availability::no;
 }
 
+// A new terminal size: ncurses told of it, and everything drawn again at the new place.
+void handle_resize()
+{
+    if (!window_changed || tty.screen != Screen::active) return;
+    window_changed = 0;
+    winsize size{};
+    if (ioctl(tty.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resizeterm(size.ws_row, size.ws_col);
+    clearok(curscr, TRUE);
+    draw_screen(true);
+}
+
 // The screen up, entering it or coming back to it. False when there is no terminal.
 bool screen_enter()
 {
@@ -274,6 +299,7 @@ bool screen_enter()
         screen_shown = 1;
         clearok(curscr, TRUE);
         draw_invalidate();
+        handle_resize();
         draw_screen(true);
         return true;
     case Screen::off: break;
@@ -294,9 +320,14 @@ void handle_reentry()
 {
     if (!screen_reenter || tty.screen != Screen::active) return;
     screen_reenter = 0;
-    putp(tigetstr("smcup"));
-    putp(tigetstr("smkx"));
-    curs_set(1);  // the restore showed the cursor; tell ncurses so
+    // Straight to the terminal: ncurses has flushed all it had after its last update.
+    const std::string enter = capability_bytes("smcup") + capability_bytes("smkx");
+    ssize_t ignored = write(tty.fd, enter.data(), enter.size());
+    (void)ignored;
+    // The restore reset the attributes and showed the cursor: ncurses is told so, lest it
+    // skip sending what it thinks the terminal already has.
+    vidattr(A_NORMAL);
+    curs_set(1);
     clearok(curscr, TRUE);
     draw_invalidate();
     draw_screen(true);
@@ -342,9 +373,24 @@ void deliver_escape()
     keystroke_deliver(keystroke_for_character(0x1B));
 }
 
+// Whether the terminal has input, without reading it: a busy poll of the keyboard then costs
+// one poll() when nothing was typed.
+bool input_pending()
+{
+    if (tty.curses_holds_input) return true;
+    pollfd p{tty.fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
 void read_keys()
 {
-    while (keyboard_ring_has_room()) {
+    if (!input_pending()) return;
+    tty.curses_holds_input = false;
+    for (;;) {
+        if (!keyboard_ring_has_room()) {
+            tty.curses_holds_input = true;  // ncurses may have read ahead: ask it next time
+            return;
+        }
         wint_t c = 0;
         const int r = wget_wch(stdscr, &c);
         if (r == ERR) break;
@@ -359,10 +405,19 @@ void read_keys()
 
 // ---- The machine_host hooks ------------------------------------------------------------
 
+// The keyboard is polled in busy loops, so the screen is refreshed from there at most every
+// few milliseconds; idle_until() refreshes it before every wait.
+constexpr std::int64_t pump_refresh_interval_ns = 5'000'000;
+
 void host_pump_input()
 {
     if (!screen_enter()) return;
-    terminal_refresh();
+    static std::int64_t last_refresh_ns = 0;
+    const std::int64_t now = machine_host.clock_ns();
+    if (now - last_refresh_ns >= pump_refresh_interval_ns) {
+        last_refresh_ns = now;
+        terminal_refresh();
+    }
     read_keys();
 }
 
@@ -431,6 +486,7 @@ void terminal_refresh()
 {
     if (tty.screen != Screen::active) return;
     handle_reentry();
+    handle_resize();
     draw_screen(false);
 }
 

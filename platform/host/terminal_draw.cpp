@@ -38,6 +38,7 @@ struct DrawState {
     Geometry geometry;
     bool valid = false;
     int cursor_visibility = -1;
+    int cursor_y = -1, cursor_x = -1;
 };
 DrawState state;
 
@@ -143,7 +144,8 @@ void set_cursor_visibility(int visible)
     state.cursor_visibility = visible;
 }
 
-void place_cursor(const Geometry& g, int top, int left)
+// Places the cursor; true when it moved or changed visibility.
+bool place_cursor(const Geometry& g, int top, int left)
 {
     const Byte page = peek8(bda_segment, bda_active_page);
     const Word position = peek16(bda_segment, Word(bda_cursor_positions + 2 * (page & 7)));
@@ -152,8 +154,13 @@ void place_cursor(const Geometry& g, int top, int left)
     const int y = row + top, x = col + left;
     const bool shown = (high_byte(shape) & 0x20) == 0 && row < g.rows && col < g.cols &&
                        y >= 0 && y < g.lines && x >= 0 && x < g.columns;
+    const bool changed = shown != (state.cursor_visibility == 1) ||
+                         (shown && (y != state.cursor_y || x != state.cursor_x));
     if (shown) wmove(stdscr, y, x);
     set_cursor_visibility(shown ? 1 : 0);
+    state.cursor_y = y;
+    state.cursor_x = x;
+    return changed;
 }
 
 }  // namespace
@@ -191,6 +198,7 @@ void draw_screen(bool full)
     }
     const int top = (g.lines - g.rows) / 2, left = (g.columns - g.cols) / 2;
     const std::uint8_t* memory = page_memory();
+    bool changed = full;
     for (int row = 0; row < g.rows; ++row) {
         for (int col = 0; col < g.cols; ++col) {
             const std::size_t i = std::size_t(row * g.cols + col) * 2;
@@ -198,13 +206,15 @@ void draw_screen(bool full)
                 continue;
             state.shadow[i] = memory[i];
             state.shadow[i + 1] = memory[i + 1];
+            changed = true;
             const int y = row + top, x = col + left;
             if (y >= 0 && y < g.lines && x >= 0 && x < g.columns)
                 put_cell(y, x, memory[i], memory[i + 1], g.mono);
         }
     }
     state.valid = true;
-    place_cursor(g, top, left);
+    if (place_cursor(g, top, left)) changed = true;
+    if (!changed) return;  // busy polling of the keyboard costs one comparison, no output
     wnoutrefresh(stdscr);
     doupdate();
 }

@@ -148,16 +148,27 @@ TEST_F(PathChanger, GetsTheDriveAndLastComponent)
 
 TEST_F(PathChanger, DirectoryItLeavesBecomesCurrent)
 {
-    const std::string places[] = {"D:\\WORK", tree.path("c/util")};
-    const char* expected[] = {"D:\\work", "C:\\util"};
-    for (int i = 0; i < 2; ++i) {
-        ::setenv("XCD_GOES_TO", places[i].c_str(), 1);
+    struct Case {
+        std::string leaves;  // the first line of its hand-off file
+        const char* current;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"D:\\WORK", "D:\\work", "d/work"},
+        {tree.path("c/util/../util/"), "C:\\util", "c/util"},  // a host path
+        {"\\", "C:\\", "c"},                                  // a DOS path on the current drive
+        {"d:", "D:\\work", "d/work"},                           // a drive, with its directory
+        {tree.path("nowhere"), "D:\\work", "d/work"},            // nothing there: no change
+        {"", "D:\\work", "d/work"},
+    };
+    for (const auto& c : cases) {
+        ::setenv("XCD_GOES_TO", c.leaves.c_str(), 1);
         std::string target = "X";
         testing::internal::CaptureStdout();
         change("xcd", target);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(cwd(), expected[i]);
-        EXPECT_EQ(host_cwd(), i == 0 ? tree.path("d/work") : tree.path("c/util"));
+        EXPECT_EQ(cwd(), c.current) << c.leaves;
+        EXPECT_EQ(host_cwd(), tree.path(c.host)) << c.leaves;
     }
     // Its own hand-off file, gone once it ended.
     std::string handoff = read_file(log + ".handoff");
@@ -223,6 +234,26 @@ TEST(PathTail, WhereTheLastComponentBegins)
                           {"D:", ""}, {"C:\\UTIL\\", ""}, {"", ""}, {":", ":"}, {"\\", "\\"}};
     for (const auto& c : cases)
         EXPECT_STREQ(path_tail(c.path), c.tail) << c.path;
+}
+
+TEST_F(PathChanger, InterruptReachesThePathChangerNotTheProgram)
+{
+    // Ctrl+C at the terminal signals both; the program waits and goes on.
+    tree.write("bin/interrupts", "#!/bin/sh\nkill -INT $PPID\nsleep 0.1\nexit 0\n", true);
+    tree.write("bin/interrupted", "#!/bin/sh\nkill -INT $$\nsleep 1\nexit 0\n", true);
+    std::string target = "C:\\UTIL";
+    Ending ending = run_to_end([&] {
+        change("interrupts", target);
+        dos::exit(0);
+    });
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(ending.output, "\nCalling path-changer INTERRUPTS ...\n");
+    ending = run_to_end([&] { change("interrupted", target); });
+    EXPECT_EQ(ending.status, 3);
+    EXPECT_EQ(ending.output,
+              "\nCalling path-changer INTERRUPTED ...\n"
+              "\n*** Could not run path-changer program 'INTERRUPTED' ***\n"
+              "*** Program's return code = 130 ***\n");
 }
 
 }  // namespace

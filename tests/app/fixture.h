@@ -121,13 +121,13 @@ inline Ending run_to_end(const std::function<void()>& code)
     return ending;
 }
 
-struct Run {
+struct Finished {
     int status = -1;
     std::string output, errors;
 };
 
 // Runs a program with exactly `environment`, in `cwd`, and catches both output streams.
-inline Run run_program(const std::string& program, const std::vector<std::string>& arguments,
+inline Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& cwd, const std::vector<std::string>& environment)
 {
     char out_name[] = "/tmp/tavo-out.XXXXXX", err_name[] = "/tmp/tavo-err.XXXXXX";
@@ -158,7 +158,7 @@ inline Run run_program(const std::string& program, const std::vector<std::string
     ::close(err);
     int status = 0;
     ::waitpid(child, &status, 0);
-    Run run;
+    Finished run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = read_file(out_name);
     run.errors = read_file(err_name);

@@ -216,6 +216,7 @@ struct Session::Impl {
     std::size_t sent = 0;
     Group before_send;
     bool lone_escape = false;
+    std::optional<unsigned long long> escape_mark;
     // Keys are encoded by libvterm; its replies to the child's queries go back to the child.
     bool capturing = false;
     std::string captured;
@@ -276,7 +277,7 @@ struct Session::Impl {
 
     // The input sent since the last idle wait has been read: the group's rchar has grown by
     // as much (or a member that was there has gone, taking its count with it).
-    bool input_consumed(const Group& now) const
+    bool input_consumed(const Group& now)
     {
         if (sent == 0) return true;
         unsigned long long read = 0, slept = 0;
@@ -289,9 +290,15 @@ struct Session::Impl {
                      (before == before_send.end() ? 0 : before->second.voluntary_switches);
         }
         if (read < sent) return false;
-        // A lone Esc is read, then the reader waits the Esc delay for a sequence to follow:
-        // it must have slept once more since, to have acted on the Esc.
-        return !lone_escape || slept >= 2;
+        if (!lone_escape) return true;
+        // A lone Esc is read, then the reader waits the Esc delay for a sequence to follow,
+        // which looks idle. So the first time it is seen waiting after reading the Esc only
+        // marks its count of sleeps; it must have slept again since, to have acted on it.
+        if (!escape_mark) {
+            escape_mark = slept;
+            return false;
+        }
+        return slept > *escape_mark;
     }
 
     bool idle_now()
@@ -416,10 +423,9 @@ void Session::send(std::string_view bytes)
     s.drain();
     if (s.sent == 0) {
         s.before_send = s.foreground();
-        s.lone_escape = bytes == "\x1b";
-    } else {
-        s.lone_escape = false;
     }
+    s.lone_escape = bytes == "\x1b";  // the last write decides: see input_consumed()
+    s.escape_mark.reset();
     s.sent += bytes.size();
     for (;;) {  // one write(), so that the child reads a key sequence whole
         const ssize_t n = ::write(s.master, bytes.data(), bytes.size());
@@ -588,6 +594,11 @@ int Session::bells() const { return impl_->bells; }
 int Session::rows() const { return impl_->options.rows; }
 int Session::cols() const { return impl_->options.cols; }
 pid_t Session::pid() const { return impl_->child; }
+pid_t Session::foreground_group() const
+{
+    const pid_t group = tcgetpgrp(impl_->master);
+    return group > 0 ? group : -1;
+}
 bool Session::running() const { return !impl_->reap(); }
 std::size_t Session::bytes_received() const { return impl_->received; }
 const rusage& Session::child_usage() const { return impl_->usage; }

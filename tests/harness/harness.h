@@ -104,6 +104,8 @@ public:
 
     // ---- The child and the terminal ----
     pid_t pid() const;
+    // The terminal's foreground process group (a job a shell started), or -1.
+    pid_t foreground_group() const;
     bool running() const;
     // The terminal's modes (they are the slave's, read through the master); valid after exit.
     termios modes() const;

@@ -1,11 +1,14 @@
 // The history operations on a scratch drive, each run in a child process (they end the
 // process on failure): the file before, the current directory and the operation, against
 // the file after (byte for byte), the exit code, the output and the directory reached.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -40,7 +43,8 @@ std::string drain(int fd)
 }
 
 // Runs `operation` in a child booted on `drive` with `directory` current.
-Outcome run_in_child(const ScratchDrive& drive, const std::string& directory, const std::function<void()>& operation)
+Outcome run_in_child(const ScratchDrive& drive, const std::string& directory, const std::function<void()>& operation,
+                     const std::string& drive_map = "")
 {
     int out[2], where[2];
     if (::pipe(out) != 0 || ::pipe(where) != 0)
@@ -51,7 +55,7 @@ Outcome run_in_child(const ScratchDrive& drive, const std::string& directory, co
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(where[0]);
-        ::setenv("TAVO_DRIVES", drive.drive_map().c_str(), 1);
+        ::setenv("TAVO_DRIVES", (drive_map.empty() ? drive.drive_map() : drive_map).c_str(), 1);
         std::string error;
         if (::chdir(drive.host(directory).c_str()) != 0 || !dos::boot(error))
             ::_exit(99);
@@ -197,6 +201,9 @@ const Case cases[] = {
      dos_lines({"3 2"}), 6, header6, "C:\\A"},
     {"fewer lines than the count: lines found kept", dos_lines({"3 2", "C:\\Z", "C:\\Y"}), std::nullopt, "C:\\A",
      back, nullptr, dos_lines({"3 3", "C:\\Z", "C:\\Y"}), 6, header6, "C:\\A"},
+    {"a failed change after /B keeps the advanced position", dos_lines({"3 1", "C:\\Z", "C:\\GONE", "C:\\X"}),
+     std::nullopt, "C:\\A", back, nullptr, dos_lines({"3 2", "C:\\Z", "C:\\GONE", "C:\\X"}), 3,
+     "\n\n*** Could not change to directory in 'C:\\GONE' ***\n", "C:\\A"},
     {"back without a history", std::nullopt, std::nullopt, "C:\\A", back, nullptr, std::nullopt, 2, missing2,
      "C:\\A"},
     {"back on an empty file", std::string(), std::nullopt, "C:\\A", back, nullptr, std::string(), 5, header5,
@@ -280,6 +287,63 @@ TEST(RecordDirectory, UntestableHistoryIsAnErrorNotAFreshStart)
     EXPECT_EQ(::readlink(drive.host(history_file).c_str(), target, sizeof target - 1), 8);
     EXPECT_STREQ(target, "TAVO.DAT");
     EXPECT_FALSE(drive.exists(history_temp_file));
+}
+
+// A reader (/S) first puts back an interrupted rewrite, then holds a shared lock: other
+// readers may read, a rewrite must wait.
+TEST(History, ReadersHoldASharedLock)
+{
+    ScratchDrive drive;
+    drive.make_directory("C:\\A");
+    drive.put(history_temp_file, h3);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    std::fflush(nullptr);
+    pid_t reader = ::fork();
+    if (reader == 0) {
+        ::setenv("TAVO_DRIVES", drive.drive_map().c_str(), 1);
+        std::string error;
+        if (::chdir(drive.host("C:\\A").c_str()) != 0 || !dos::boot(error))
+            ::_exit(99);
+        history_begin_read();
+        (void)!::write(ready[1], "r", 1);
+        char byte;
+        (void)!::read(done[0], &byte, 1);
+        history_end_read();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(drive.read(history_file), h3);
+    EXPECT_FALSE(drive.exists(history_temp_file));
+    int directory = ::open(drive.root().c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_NE(::flock(directory, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_EQ(::flock(directory, LOCK_SH | LOCK_NB), 0);
+    ::flock(directory, LOCK_UN);
+    (void)!::write(done[1], "d", 1);
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(::flock(directory, LOCK_EX | LOCK_NB), 0);  // released
+    ::close(directory);
+}
+
+// Without a drive C: there is no history: /B says it does not exist, a recording fails as
+// the creation of the file would.
+TEST(History, NoDriveC)
+{
+    ScratchDrive drive;
+    drive.make_directory("C:\\W");
+    std::string only_d = "D:=" + drive.root();
+    Outcome back = run_in_child(drive, "C:\\W", [] { go_back(nullptr); }, only_d);
+    EXPECT_EQ(back.exit_code, 2);
+    EXPECT_EQ(back.output, missing2);
+    Outcome recorded = run_in_child(drive, "C:\\W", [] { record_directory("D:\\"); }, only_d);
+    EXPECT_EQ(recorded.exit_code, 4);
+    EXPECT_EQ(recorded.output, "\n\n*** Error writing file C:\\TAVO.DAT ***\n");
+    EXPECT_FALSE(drive.exists(history_file));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ std::int16_t run(const Menu& m, std::vector<Key> keys)
                      m.title.c_str(), m.title_below, m.status);
 }
 
+// Cells that a text() string stands for: UTF-8 code points, a \xNN escape being one cell.
+int cell_count(const std::string& shown)
+{
+    int cells = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown.compare(i, 2, "\\x") == 0)
+            i += 3;
+        cells += (static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80;
+    }
+    return cells;
+}
+
 std::vector<Key> times(int n, Key key) { return std::vector<Key>(std::size_t(n), key); }
 
 std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b)
@@ -70,6 +83,7 @@ struct LayoutCase {
     std::vector<std::string> rect;  // the menu rectangle as drawn, top row first
     int bar_row, bar_col, bar_width;  // relative to the rectangle
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class Layout : public PickList, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -88,10 +102,7 @@ TEST_P(Layout, DrawsTheRectangleAndLeavesTheRestAlone)
     for (int i = 0; i < height; ++i) {
         const int row = m.top + i;
         const std::string& want = c.rect[std::size_t(i)];
-        // Width in cells: the expected text is UTF-8, so count code points.
-        int cells = 0;
-        for (unsigned char ch : want)
-            cells += (ch & 0xC0) != 0x80;
+        const int cells = cell_count(want);
         EXPECT_EQ(text(s, row, m.left, m.left + cells - 1), want) << "row " << i;
         std::string want_attrs = attr_run(plain, cells);
         if (i == c.bar_row)
@@ -152,6 +163,7 @@ struct KeyCase {
     int current;  // where the bar is after the keys (Enter then returns it)
     int beeps;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeysWithoutScrolling : public PickList, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -204,6 +216,7 @@ struct ScrollCase {
     Key key;
     Page after;
 };
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
 
 class Scrolling : public PickList, public ::testing::WithParamInterface<ScrollCase> {
 protected:
@@ -278,6 +291,7 @@ struct HotCase {
     int result;
     int beeps;
 };
+void PrintTo(const HotCase& c, std::ostream* os) { *os << c.name; }
 
 class HotLetters : public PickList, public ::testing::WithParamInterface<HotCase> {};
 
@@ -351,6 +365,7 @@ struct FinishCase {
     std::int16_t depth_before;
     Word shape_after;
 };
+void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 
 class Finish : public PickList, public ::testing::WithParamInterface<FinishCase> {};
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,7 @@ struct BoxCase {
     std::vector<std::string> history;
     int top, left, height, width;
 };
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class Box : public Select, public ::testing::WithParamInterface<BoxCase> {};
 
@@ -196,6 +198,7 @@ struct ChoiceCase {
     const char* directory;  // current afterwards
     int beeps;
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class Choice : public Select, public ::testing::WithParamInterface<ChoiceCase> {};
 

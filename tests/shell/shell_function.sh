@@ -13,6 +13,10 @@ work=$(cd -P -- "$work" && pwd -P)
 mkdir -p "$work/tree/shell" "$work/tree/build" "$work/c/sub" "$work/d/work" "$work/tmp" "$work/out"
 cp -- "$shell_dir/tavo.$shell" "$work/tree/shell/"
 ln -s -- "$program" "$work/tree/build/tavo"
+# ... and as installed: share/tavo/tavo.* under a prefix with bin/tavo.
+mkdir -p "$work/prefix/share/tavo" "$work/prefix/bin"
+cp -- "$shell_dir/tavo.$shell" "$work/prefix/share/tavo/"
+ln -s -- "$program" "$work/prefix/bin/tavo"
 
 # Awkward directory names, each reached by its upper-cased DOS name.
 names=("with space" "it's \"quoted\"" 'cost $HOME' $'tab\there' "-leading" "ünïcödé" $'latin\xe9')
@@ -56,6 +60,12 @@ BODY
 esac
 
 "$shell" "$script" </dev/null >"$work/log" 2>&1
+case $shell in
+fish) installed="source \"$work/prefix/share/tavo/tavo.fish\"; builtin cd -- \$C; tavo 'D:\\WORK'; printf '%s' \$PWD >\$OUT/installed" ;;
+*) installed=". \"$work/prefix/share/tavo/tavo.$shell\"; builtin cd -- \"\$C\"; tavo 'D:\\WORK'; printf '%s' \"\$PWD\" >\"\$OUT/installed\"" ;;
+esac
+unset TAVO_DIRS
+"$shell" -c "$installed" </dev/null >>"$work/log" 2>&1
 
 failures=0
 expect() {  # expect FILE TEXT WHAT
@@ -79,6 +89,7 @@ expect bad 2 "status of bad input passed on"
 expect bad_pwd "$work/c" "bad input leaves the shell where it was"
 expect map 8 "status of a malformed drive map passed on"
 expect map_pwd "$work/c" "a malformed drive map leaves the shell where it was"
+expect installed "$work/d/work" "the function of an installed copy runs the installed program"
 if [ -n "$(ls -A -- "$work/tmp")" ]; then
     echo "$shell: hand-off files left behind: $(ls -A -- "$work/tmp")"
     failures=$((failures + 1))

@@ -1,0 +1,305 @@
+// The DOS layer under the program: the drive map, naming host directories, resolving DOS
+// paths case-insensitively, the directory services, and the ways out with the hand-off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "drives.h"
+#include "fixture.h"
+
+namespace {
+
+std::string cwd(int drive = 0)
+{
+    char buffer[128];
+    return dos::_getdcwd(drive, buffer, sizeof buffer) ? buffer : "(unreadable)";
+}
+
+// ---- The drive map -------------------------------------------------------------------
+
+TEST(DriveMap, MalformedMapsAreRefusedWithTheReason)
+{
+    struct Case {
+        const char* map;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"C=/x", "TAVO_DRIVES, entry 1 \"C=/x\": a drive is a letter, \":=\" and an absolute "
+                 "directory, as in D:=/srv/data"},
+        {"C:=/a;1:=/b", "TAVO_DRIVES, entry 2 \"1:=/b\": a drive is a letter, \":=\" and an "
+                        "absolute directory, as in D:=/srv/data"},
+        {"C:=home/ann", "TAVO_DRIVES, entry 1 \"C:=home/ann\": the directory must be an absolute host path"},
+        {"C:=/a;c:=/b", "TAVO_DRIVES, entry 2 \"c:=/b\": drive C: is given twice"},
+        {"D:=/mnt/cd,rw", "TAVO_DRIVES, entry 1 \"D:=/mnt/cd,rw\": the only option after a comma is "
+                          "\"ro\" (read-only)"},
+        {"D:=,ro", "TAVO_DRIVES, entry 1 \"D:=,ro\": the directory must be an absolute host path"},
+        {"", "TAVO_DRIVES names no drive; write it as C:=/home/ann;D:=/srv/data,ro;Z:=/"},
+        {";;", "TAVO_DRIVES names no drive; write it as C:=/home/ann;D:=/srv/data,ro;Z:=/"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(boot_in("/", {{"TAVO_DRIVES", c.map}}, &error)) << c.map;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(DriveMap, EntriesTakeAnyCaseEmptyEntriesAndReadOnly)
+{
+    TempTree tree;
+    tree.mkdir("d");
+    std::string map = "c:=" + tree.root() + "//;;D:=" + tree.path("d") + "/,ro;";
+    ASSERT_TRUE(boot_in(tree.root(), {{"TAVO_DRIVES", map.c_str()}}));
+    EXPECT_EQ(dos::drive_root(3), tree.root());
+    EXPECT_EQ(dos::drive_root(4), tree.path("d"));
+    EXPECT_EQ(dos::drive_root(26), "");
+    dos::Resolved c, d;
+    ASSERT_TRUE(dos::resolve("C:\\", c));
+    ASSERT_TRUE(dos::resolve("D:\\FILE", d));
+    EXPECT_FALSE(c.read_only);
+    EXPECT_TRUE(d.read_only);
+    EXPECT_EQ(d.host_path, tree.path("d/FILE"));
+}
+
+TEST(DriveMap, DefaultIsHomeAndRoot)
+{
+    TempTree tree;
+    tree.mkdir("home/src");
+    tree.mkdir("elsewhere");
+    std::string home = tree.path("home");
+    ASSERT_TRUE(boot_in(tree.path("home/src"), {{"TAVO_DRIVES", nullptr}, {"HOME", home.c_str()}}));
+    EXPECT_EQ(dos::drive_root(3), home);
+    EXPECT_EQ(dos::drive_root(26), "/");
+    EXPECT_EQ(cwd(), "C:\\src");
+    ASSERT_TRUE(boot_in(tree.path("elsewhere"), {{"TAVO_DRIVES", nullptr}, {"HOME", home.c_str()}}));
+    std::string expected = "Z:" + tree.path("elsewhere");
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(cwd(), expected);
+}
+
+TEST(DriveMap, TheDeepestRootNamesADirectory)
+{
+    TempTree tree;
+    tree.mkdir("d/x");
+    tree.mkdir("dx");
+    std::string map = "C:=" + tree.root() + ";D:=" + tree.path("d");
+    ASSERT_TRUE(boot_in(tree.path("d/x"), {{"TAVO_DRIVES", map.c_str()}}));
+    EXPECT_EQ(cwd(), "D:\\x");
+    EXPECT_EQ(dos::_getdrive(), 4);
+    ASSERT_TRUE(boot_in(tree.path("dx"), {{"TAVO_DRIVES", map.c_str()}}));
+    EXPECT_EQ(cwd(), "C:\\dx");  // /d is not a root of /dx
+}
+
+TEST(DriveMap, RootBehindASymbolicLinkStillNamesTheStart)
+{
+    TempTree tree;
+    tree.mkdir("real/src");
+    fs::create_directory_symlink(tree.path("real"), tree.path("link"));
+    std::string map = "C:=" + tree.path("link");
+    ASSERT_TRUE(boot_in(tree.path("real/src"), {{"TAVO_DRIVES", map.c_str()}}));
+    EXPECT_EQ(cwd(), "C:\\src");
+}
+
+TEST(DriveMap, CarriedDirectoriesAreTakenWhileTheyExist)
+{
+    TempTree tree;
+    tree.mkdir("c");
+    tree.mkdir("d/work");
+    tree.mkdir("e/old");
+    std::string map = "C:=" + tree.path("c") + ";D:=" + tree.path("d") + ";E:=" + tree.path("e");
+    std::string carried = "D:\\WORK\nE:\\gone\nQ:\\X\nnonsense";
+    ASSERT_TRUE(boot_in(tree.path("c"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", carried.c_str()}}));
+    EXPECT_EQ(cwd(4), "D:\\work");
+    EXPECT_EQ(cwd(5), "E:\\");
+    EXPECT_EQ(dos::_getdrive(), 3);
+    EXPECT_EQ(dos::drive_directories(), "C:\\\nD:\\work\nE:\\\n");
+}
+
+// ---- Names ---------------------------------------------------------------------------
+
+class Resolving : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tree.mkdir("c/src/deep");
+        tree.mkdir("c/Mixed");
+        tree.mkdir("c/mixed");
+        tree.mkdir("c/a directory name far longer than eight dots three.text");
+        tree.write("c/file.txt", "x");
+        map = "C:=" + tree.path("c");
+        ASSERT_TRUE(boot_in(tree.path("c"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
+    }
+    TempTree tree;
+    std::string map;
+};
+
+TEST_F(Resolving, CaseInsensitiveExactNameFirst)
+{
+    struct Case {
+        const char* path;
+        const char* dos_path;  // empty: resolution fails
+        int error;
+    };
+    const Case cases[] = {
+        {"C:\\SRC\\DEEP", "\\src\\deep", 0},
+        {"c:/src/DEEP/", "\\src\\deep", 0},  // either separator
+        {"SRC", "\\src", 0},
+        {"C:\\MIXED", "\\Mixed", 0},  // byte-wise smallest of Mixed and mixed
+        {"C:\\mixed", "\\mixed", 0},  // the exact name first
+        {"C:\\A DIRECTORY NAME FAR LONGER THAN EIGHT DOTS THREE.TEXT",
+         "\\a directory name far longer than eight dots three.text", 0},
+        {"C:\\SRC\\NEW.TXT", "\\src\\NEW.TXT", 0},  // a new last name is kept as written
+        {"C:\\SRC\\..\\..\\..\\SRC\\.\\DEEP", "\\src\\deep", 0},
+        {"C:\\NOPE\\NEW.TXT", "", dos::error_path_not_found},
+        {"C:\\FILE.TXT\\X", "", dos::error_path_not_found},
+        {"Q:\\X", "", dos::error_invalid_drive},
+    };
+    for (const auto& c : cases) {
+        dos::Resolved place;
+        dos::last_error = 0;
+        bool ok = dos::resolve(c.path, place);
+        EXPECT_EQ(ok, c.dos_path[0] != '\0') << c.path;
+        if (ok) {
+            EXPECT_EQ(place.dos_path, c.dos_path) << c.path;
+            std::string host = place.dos_path;
+            std::replace(host.begin(), host.end(), '\\', '/');
+            EXPECT_EQ(place.host_path, tree.path("c") + host) << c.path;
+        } else {
+            EXPECT_EQ(dos::last_error, c.error) << c.path;
+        }
+    }
+}
+
+TEST_F(Resolving, NamesDosCannotHoldMakeTheDirectoryUnreadable)
+{
+    for (const char* name : {"line\nbreak", "carriage\rreturn", "back\\slash"}) {
+        std::string host = tree.mkdir(std::string("c/") + name + "/below");
+        ASSERT_TRUE(boot_in(host, {{"TAVO_DRIVES", map.c_str()}}));
+        char buffer[128];
+        EXPECT_EQ(dos::_getcwd(buffer, sizeof buffer), nullptr);
+        EXPECT_EQ(dos::current_host_directory(), "");
+        dos::Resolved place;
+        EXPECT_FALSE(dos::resolve((std::string("C:\\") + name + "\\BELOW").c_str(), place));
+        EXPECT_FALSE(dos::resolve("BELOW", place));  // relative to a directory DOS cannot name
+        // An absolute change makes it readable again.
+        EXPECT_EQ(dos::chdir("C:\\SRC"), 0);
+        EXPECT_EQ(cwd(), "C:\\src");
+    }
+}
+
+TEST_F(Resolving, StartOutsideEveryDriveIsUnreadable)
+{
+    ASSERT_TRUE(boot_in(tree.root(), {{"TAVO_DRIVES", map.c_str()}}));
+    char buffer[128];
+    EXPECT_EQ(dos::_getcwd(buffer, sizeof buffer), nullptr);
+}
+
+// ---- Directory services ----------------------------------------------------------------
+
+class Directories : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tree.mkdir("c/src");
+        tree.mkdir("d/work");
+        tree.write("c/file.txt", "x");
+        map = "C:=" + tree.path("c") + ";D:=" + tree.path("d");
+        ASSERT_TRUE(boot_in(tree.path("c/src"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
+    }
+    TempTree tree;
+    std::string map;
+};
+
+TEST_F(Directories, ChdirSetsTheDriveItNamesWithoutSelectingIt)
+{
+    EXPECT_EQ(dos::chdir("d:\\work"), 0);
+    EXPECT_EQ(dos::_getdrive(), 3);
+    EXPECT_EQ(cwd(4), "D:\\work");
+    EXPECT_EQ(host_cwd(), tree.path("c/src"));  // the process stays with the current drive
+    EXPECT_EQ(dos::chdir(".."), 0);
+    EXPECT_EQ(cwd(), "C:\\");
+    EXPECT_EQ(host_cwd(), tree.path("c"));
+    EXPECT_EQ(dos::_chdrive(4), 0);
+    EXPECT_EQ(host_cwd(), tree.path("d/work"));
+}
+
+TEST_F(Directories, ChdirRefusals)
+{
+    for (const char* path : {"D:", "", "C:\\FILE.TXT", "C:\\NOPE", "Q:\\"})
+        EXPECT_EQ(dos::chdir(path), -1) << path;
+    EXPECT_EQ(cwd(), "C:\\src");
+    EXPECT_EQ(dos::_chdrive(17), -1);
+    EXPECT_EQ(dos::_chdrive(0), -1);
+    EXPECT_EQ(dos::_getdrive(), 3);
+    EXPECT_EQ(cwd(17), "(unreadable)");
+    EXPECT_EQ(cwd(-18), "(unreadable)");
+    EXPECT_EQ(cwd(27), "(unreadable)");
+}
+
+TEST_F(Directories, FullPathAgainstTheDrivesDirectory)
+{
+    ASSERT_EQ(dos::chdir("D:\\WORK"), 0);
+    struct Case {
+        const char* path;
+        const char* full;
+    };
+    const Case cases[] = {{"D:", "D:\\work"}, {"..\\X", "C:\\X"}, {"C:\\A\\..\\B", "C:\\B"},
+                          {"\\", "C:\\"}, {"D:new", "D:\\work\\new"}, {"Q:\\X", nullptr}};
+    for (const auto& c : cases) {
+        char buffer[128];
+        const char* full = dos::_fullpath(buffer, c.path, sizeof buffer);
+        if (c.full)
+            EXPECT_STREQ(full, c.full) << c.path;
+        else
+            EXPECT_EQ(full, nullptr) << c.path;
+    }
+    char small[8];
+    EXPECT_EQ(dos::_fullpath(small, "D:", sizeof small), small);  // "D:\work" fits exactly
+    EXPECT_EQ(dos::_fullpath(small, "D:x", sizeof small), nullptr);
+    EXPECT_EQ(dos::_getcwd(small, 7), small);  // "C:\src" and its terminator
+    EXPECT_EQ(dos::_getcwd(small, 6), nullptr);
+}
+
+// ---- The ways out ----------------------------------------------------------------------
+
+void first_routine() { dos::printf("first;"); }
+void second_routine() { dos::printf("second;"); }
+
+TEST_F(Directories, ExitRunsTheRoutinesBackwardsAndHandsOff)
+{
+    std::string handoff = tree.path("handoff");
+    ::setenv("TAVO_CD_FILE", handoff.c_str(), 1);
+    Ending ending = run_to_end([] {
+        dos::atexit(first_routine);
+        dos::atexit(second_routine);
+        dos::chdir("D:\\WORK");
+        dos::_chdrive(4);
+        dos::printf("done;");
+        dos::exit(4);
+    });
+    EXPECT_EQ(ending.status, 4);
+    EXPECT_EQ(ending.output, "done;second;first;");
+    EXPECT_EQ(read_file(handoff), tree.path("d/work") + "\nC:\\src\nD:\\work\n");
+}
+
+TEST_F(Directories, EndProgramSkipsTheRoutinesButHandsOff)
+{
+    std::string handoff = tree.path("handoff");
+    ::setenv("TAVO_CD_FILE", handoff.c_str(), 1);
+    Ending ending = run_to_end([] {
+        dos::atexit(first_routine);
+        dos::end_program(dos::hard_error_exit_status);
+    });
+    EXPECT_EQ(ending.status, dos::hard_error_exit_status);
+    EXPECT_EQ(ending.output, "");
+    EXPECT_EQ(read_file(handoff), tree.path("c/src") + "\nC:\\src\nD:\\\n");
+}
+
+TEST_F(Directories, NoHandOffFileWithoutTheVariable)
+{
+    ::unsetenv("TAVO_CD_FILE");
+    Ending ending = run_to_end([] { dos::exit(0); });
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_FALSE(fs::exists(tree.path("handoff")));
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+/* A fault injector loaded with LD_PRELOAD into the program under test. It counts the file
+ * calls made on files inside one host directory (the scratch drive C:) and, at the k-th,
+ * kills the process or fails the call, once or from that call on.
+ *
+ *   TAVO_FAULT_DIR     the directory whose files are watched (calls on the directory itself,
+ *                      such as its lock, are not counted)
+ *   TAVO_FAULT_AT      k, 1 for the first counted call; unset or 0: no fault
+ *   TAVO_FAULT_MODE    kill | fail_once | fail_from
+ *   TAVO_FAULT_ERRNO   the error of a failed call: EIO (default), ENOSPC or EACCES
+ *   TAVO_FAULT_LOG     a file that receives one line per counted call ("3 write")
+ *   TAVO_FAULT_NOFLOCK 1: flock succeeds without locking (to show what the lock prevents)
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#define MAX_FDS 4096
+
+static const char* watched;
+static size_t watched_length;
+static long fault_at;
+static int mode; /* 0 kill, 1 eio once, 2 eio from */
+static int no_flock;
+static int fault_errno = EIO;
+static int log_fd = -1;
+static long calls;
+static unsigned char tracked[MAX_FDS];
+
+static ssize_t (*real_write)(int, const void*, size_t);
+
+__attribute__((constructor)) static void start(void)
+{
+    real_write = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    watched = getenv("TAVO_FAULT_DIR");
+    watched_length = watched ? strlen(watched) : 0;
+    const char* at = getenv("TAVO_FAULT_AT");
+    fault_at = at ? atol(at) : 0;
+    const char* m = getenv("TAVO_FAULT_MODE");
+    mode = !m || strcmp(m, "kill") == 0 ? 0 : strcmp(m, "fail_once") == 0 ? 1 : 2;
+    const char* e = getenv("TAVO_FAULT_ERRNO");
+    if (e && strcmp(e, "ENOSPC") == 0)
+        fault_errno = ENOSPC;
+    else if (e && strcmp(e, "EACCES") == 0)
+        fault_errno = EACCES;
+    const char* nf = getenv("TAVO_FAULT_NOFLOCK");
+    no_flock = nf && strcmp(nf, "1") == 0;
+    const char* log = getenv("TAVO_FAULT_LOG");
+    if (log) {
+        int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+        log_fd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+}
+
+static int inside(const char* path)
+{
+    return watched_length && path && strncmp(path, watched, watched_length) == 0 && path[watched_length] == '/';
+}
+
+static int watched_fd(int fd) { return fd >= 0 && fd < MAX_FDS && tracked[fd]; }
+
+/* Counts one call; returns 1 when it must fail (kill mode does not return). */
+static int count(const char* name)
+{
+    ++calls;
+    if (log_fd >= 0) {
+        char line[64];
+        int n = snprintf(line, sizeof line, "%ld %s\n", calls, name);
+        real_write(log_fd, line, (size_t)n);
+    }
+    if (fault_at <= 0 || calls < fault_at)
+        return 0;
+    if (mode == 0 && calls == fault_at)
+        kill(getpid(), SIGKILL);
+    if (mode == 1)
+        return calls == fault_at;
+    return 1;
+}
+
+#define REAL(ret, name, ...) \
+    static ret (*real)(__VA_ARGS__); \
+    if (!real) real = (ret(*)(__VA_ARGS__))dlsym(RTLD_NEXT, name)
+
+#define FAIL_IF(cond, name) \
+    if ((cond) && count(name)) { errno = fault_errno; return -1; }
+
+static int track(int fd, const char* path)
+{
+    if (fd >= 0 && fd < MAX_FDS)
+        tracked[fd] = inside(path);
+    return fd;
+}
+
+static int open_common(const char* symbol, const char* path, int flags, mode_t m)
+{
+    REAL(int, symbol, const char*, int, ...);
+    FAIL_IF(inside(path), "open");
+    return track(real(path, flags, m), path);
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list a; va_start(a, flags); mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0; va_end(a);
+    static int (*real)(const char*, int, ...);
+    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+    FAIL_IF(inside(path), "open");
+    return track(real(path, flags, m), path);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list a; va_start(a, flags); mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0; va_end(a);
+    return open_common("open64", path, flags, m);
+}
+
+int openat(int dir, const char* path, int flags, ...)
+{
+    va_list a; va_start(a, flags); mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0; va_end(a);
+    REAL(int, "openat", int, const char*, int, ...);
+    int watch = dir == AT_FDCWD && inside(path);
+    FAIL_IF(watch, "open");
+    int fd = real(dir, path, flags, m);
+    if (fd >= 0 && fd < MAX_FDS)
+        tracked[fd] = (unsigned char)watch;
+    return fd;
+}
+
+int __open_2(const char* path, int flags) { return open_common("__open_2", path, flags, 0); }
+
+ssize_t read(int fd, void* buffer, size_t size)
+{
+    REAL(ssize_t, "read", int, void*, size_t);
+    FAIL_IF(watched_fd(fd), "read");
+    return real(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size)
+{
+    FAIL_IF(watched_fd(fd), "write");
+    return real_write(fd, buffer, size);
+}
+
+int close(int fd)
+{
+    REAL(int, "close", int);
+    int watch = watched_fd(fd);
+    if (watch)
+        tracked[fd] = 0;
+    if (watch && count("close")) {
+        real(fd); /* the descriptor is gone, as after a real failed close */
+        errno = fault_errno;
+        return -1;
+    }
+    return real(fd);
+}
+
+int fsync(int fd)
+{
+    REAL(int, "fsync", int);
+    FAIL_IF(watched_fd(fd), "fsync");
+    return real(fd);
+}
+
+int fdatasync(int fd)
+{
+    REAL(int, "fdatasync", int);
+    FAIL_IF(watched_fd(fd), "fdatasync");
+    return real(fd);
+}
+
+int fstat(int fd, struct stat* info)
+{
+    REAL(int, "fstat", int, struct stat*);
+    FAIL_IF(watched_fd(fd), "fstat");
+    return real(fd, info);
+}
+
+int flock(int fd, int operation)
+{
+    REAL(int, "flock", int, int);
+    if (no_flock)
+        return 0;
+    FAIL_IF(watched_fd(fd), "flock");
+    return real(fd, operation);
+}
+
+int rename(const char* from, const char* to)
+{
+    REAL(int, "rename", const char*, const char*);
+    FAIL_IF(inside(from) || inside(to), "rename");
+    return real(from, to);
+}
+
+int unlink(const char* path)
+{
+    REAL(int, "unlink", const char*);
+    FAIL_IF(inside(path), "unlink");
+    return real(path);
+}
+
+int access(const char* path, int how)
+{
+    REAL(int, "access", const char*, int);
+    FAIL_IF(inside(path), "access");
+    return real(path, how);
+}

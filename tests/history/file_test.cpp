@@ -1,0 +1,158 @@
+// The text-mode streams and file services of the DOS layer, on a scratch drive: what a
+// reader gets from given bytes on disk, what a writer leaves on disk, and the DOS errors.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "dos.h"
+#include "scratch_drive.h"
+
+using history_test::ScratchDrive;
+
+namespace {
+
+class DosFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("TAVO_DRIVES", (drive.drive_map() + ";Z:=/").c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(dos::boot(error)) << error;
+    }
+
+    // Every piece fgets returns with a buffer of `size` bytes, until it returns null.
+    std::vector<std::string> pieces(const std::string& bytes, int size)
+    {
+        drive.put("C:\\F.TXT", bytes);
+        dos::File* file = dos::fopen("C:\\F.TXT", "r");
+        EXPECT_NE(file, nullptr);
+        std::vector<std::string> got;
+        std::vector<char> buffer(static_cast<std::size_t>(size));
+        while (file && dos::fgets(buffer.data(), size, file))
+            got.push_back(buffer.data());
+        EXPECT_EQ(dos::ferror(file), 0);
+        dos::fclose(file);
+        return got;
+    }
+
+    ScratchDrive drive;
+};
+
+using Pieces = std::vector<std::string>;
+
+TEST_F(DosFiles, ReadingInTextMode)
+{
+    struct Row {
+        const char* what;
+        std::string bytes;
+        int size;
+        Pieces expected;
+    };
+    const Row rows[] = {
+        {"CR LF is one line end", "A\r\nB\r\n", 129, {"A\n", "B\n"}},
+        {"a bare LF is a line end", "A\nB", 129, {"A\n", "B"}},
+        {"a CR without LF is kept", "A\rB\r\r\nC\r", 129, {"A\rB\r\n", "C\r"}},
+        {"0x1A ends the file", "A\r\nB\x1A" "C\r\n", 129, {"A\n", "B"}},
+        {"0x1A between CR and LF", "A\r\x1A\n", 129, {"A\r"}},
+        {"empty file", "", 129, {}},
+        {"a long line comes in pieces of size - 1", std::string(300, 'x') + "\r\n", 129,
+         {std::string(128, 'x'), std::string(128, 'x'), std::string(44, 'x') + "\n"}},
+        {"the line end after a full piece is a piece of its own", std::string(128, 'y') + "\r\nZ", 129,
+         {std::string(128, 'y'), "\n", "Z"}},
+        {"CR LF split across the host buffer", std::string(8191, 'b') + "\r\nE", 10000,
+         {std::string(8191, 'b') + "\n", "E"}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(pieces(row.bytes, row.size), row.expected) << row.what;
+}
+
+TEST_F(DosFiles, WritingInTextMode)
+{
+    dos::File* file = dos::fopen("C:\\OUT.TXT", "w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_GE(dos::fprintf(file, "%d %d\n", 12, -3), 0);
+    EXPECT_GE(dos::fputs("C:\\100%\rX\n", file), 0);
+    std::string long_line(9000, 'q');  // more than the stream's buffer
+    EXPECT_GE(dos::fputs((long_line + "\n").c_str(), file), 0);
+    EXPECT_EQ(dos::_commit(file), 0);
+    EXPECT_EQ(dos::fclose(file), 0);
+    EXPECT_EQ(drive.read("C:\\OUT.TXT"), "12 -3\r\nC:\\100%\rX\r\n" + long_line + "\r\n");
+
+    file = dos::fopen("C:\\OUT.TXT", "w");  // "w" empties the file
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(dos::fclose(file), 0);
+    EXPECT_EQ(drive.read("C:\\OUT.TXT"), "");
+}
+
+TEST_F(DosFiles, ErrorsAsDosReportsThem)
+{
+    EXPECT_EQ(dos::fopen("C:\\MISSING.TXT", "r"), nullptr);
+    EXPECT_EQ(dos::last_error, dos::error_file_not_found);
+    EXPECT_EQ(dos::access("C:\\MISSING.TXT", 0), -1);
+    EXPECT_EQ(dos::last_error, dos::error_file_not_found);
+    EXPECT_EQ(dos::fopen("C:\\NO\\SUCH.TXT", "w"), nullptr);
+    EXPECT_EQ(dos::last_error, dos::error_path_not_found);
+    drive.make_directory("C:\\SUB");
+    EXPECT_EQ(dos::fopen("C:\\SUB", "r"), nullptr);  // a directory is no file
+    EXPECT_EQ(dos::last_error, dos::error_access_denied);
+    EXPECT_EQ(dos::remove("C:\\MISSING.TXT"), -1);
+    EXPECT_EQ(dos::last_error, dos::error_file_not_found);
+    EXPECT_EQ(dos::rename("C:\\MISSING.TXT", "C:\\OTHER.TXT"), -1);
+    EXPECT_EQ(dos::last_error, dos::error_file_not_found);
+}
+
+TEST_F(DosFiles, RenameReplacesTheTargetAndNamesResolveIgnoringCase)
+{
+    drive.put("C:\\old.dat", "old");
+    drive.put("C:\\NEW.DAT", "new");
+    EXPECT_EQ(dos::access("C:\\OLD.DAT", 0), 0);
+    EXPECT_EQ(dos::rename("C:\\NEW.DAT", "C:\\OLD.DAT"), 0);
+    EXPECT_EQ(drive.read("C:\\old.dat"), "new");
+    EXPECT_FALSE(drive.exists("C:\\NEW.DAT"));
+    EXPECT_EQ(dos::remove("C:\\OLD.DAT"), 0);
+    EXPECT_FALSE(drive.exists("C:\\old.dat"));
+}
+
+TEST_F(DosFiles, TheStreamTableHoldsTwentyFiles)
+{
+    drive.put("C:\\F.TXT", "x");
+    std::vector<dos::File*> open;
+    for (dos::File* f; (f = dos::fopen("C:\\F.TXT", "r")) != nullptr && open.size() < 64;)
+        open.push_back(f);
+    EXPECT_EQ(open.size(), 20u);
+    EXPECT_EQ(dos::last_error, 4);  // too many open files
+    for (dos::File* f : open)
+        EXPECT_EQ(dos::fclose(f), 0);
+    dos::File* again = dos::fopen("C:\\F.TXT", "r");
+    EXPECT_NE(again, nullptr);
+    dos::fclose(again);
+}
+
+// Two locks on the same directory exclude each other; shared ones do not.
+TEST_F(DosFiles, DirectoryLocks)
+{
+    int first = dos::dir_lock("C:\\TAVO.DAT", dos::lock_shared);
+    ASSERT_GE(first, 0);
+    int second = dos::dir_lock("C:\\OTHER", dos::lock_shared);
+    ASSERT_GE(second, 0);  // would block were either exclusive
+    dos::dir_unlock(second);
+    EXPECT_EQ(dos::dir_relock(first, dos::lock_exclusive), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int fd = ::open(drive.root().c_str(), O_RDONLY | O_DIRECTORY);
+        ::_exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);  // must find it taken
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    dos::dir_unlock(first);
+    EXPECT_EQ(dos::dir_lock("C:\\NO\\SUCH\\FILE", dos::lock_shared), -1);
+    EXPECT_EQ(dos::last_error, dos::error_path_not_found);
+}
+
+}  // namespace

@@ -1,0 +1,531 @@
+// Process-level sweeps of the history file against the real program on a scratch drive:
+//   concurrency TAVO [SHIM]  8 copies released at once by a gate, 200 rounds, each copy
+//                            adding one directory; with SHIM the lock is defeated, to show
+//                            what it prevents (that run is expected to lose entries)
+//   crash TAVO SHIM          SIGKILL at every file call of a rewrite in turn, then a clean run
+//   eio TAVO SHIM            EIO at every file call, once and from that call on (a device
+//                            fault: the critical-error handler may end the run at once)
+//   errors TAVO SHIM         the same with ENOSPC, an ordinary error the program reports
+//   end-to-end TAVO          the change, /A and /B through the program's command line
+//   real-faults TAVO         a full 16 KiB tmpfs and a read-only bind mount, in a user and
+//                            mount namespace (skipped, exit 77, where there is none)
+// Each prints its figures and exits 0 when no history was lost, 1 otherwise.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos.h"
+#include "scratch_drive.h"
+
+using history_test::dos_lines;
+using history_test::ScratchDrive;
+
+namespace {
+
+const char* const dat = "C:\\TAVO.DAT";
+constexpr int hardware_error_status = dos::hard_error_exit_status;  // "Exit program"
+const char* const tmp = "C:\\TAVO.TMP";
+
+struct Run {
+    int exit_code = -1;  // -1 when killed by a signal
+    int signal = 0;
+    std::string output;
+};
+
+struct Invocation {
+    std::string directory;  // DOS directory current at start
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;  // added to the child's
+};
+
+[[noreturn]] void exec_tavo(const std::string& tavo, const ScratchDrive& drive, const Invocation& how)
+{
+    ::setsid();  // no controlling terminal: a critical error cannot wait for a key
+    std::string host = drive.host(how.directory);
+    if (::chdir(host.c_str()) != 0)
+        ::_exit(120);
+    ::setenv("TAVO_DRIVES", drive.drive_map().c_str(), 1);
+    ::setenv("PWD", host.c_str(), 1);
+    ::unsetenv("TAVO_DIRS");
+    ::unsetenv("TAVO_CD_FILE");
+    for (const auto& [name, value] : how.environment)
+        ::setenv(name.c_str(), value.c_str(), 1);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 2);
+    std::vector<char*> argv{const_cast<char*>(tavo.c_str())};
+    for (const std::string& a : how.arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(tavo.c_str(), argv.data());
+    ::_exit(121);
+}
+
+Run finish(pid_t child, int output_fd)
+{
+    Run run;
+    if (output_fd >= 0) {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::read(output_fd, chunk, sizeof chunk)) > 0)
+            run.output.append(chunk, static_cast<std::size_t>(n));
+        ::close(output_fd);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status))
+        run.exit_code = WEXITSTATUS(status);
+    else
+        run.signal = WTERMSIG(status);
+    return run;
+}
+
+Run run_tavo(const std::string& tavo, const ScratchDrive& drive, const Invocation& how)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        std::abort();
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        exec_tavo(tavo, drive, how);
+    }
+    ::close(out[1]);
+    return finish(child, out[0]);
+}
+
+std::vector<std::string> split_lines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::string::size_type at = 0;
+    while (at < bytes.size()) {
+        std::string::size_type end = bytes.find("\r\n", at);
+        if (end == std::string::npos) {
+            lines.push_back(bytes.substr(at));
+            break;
+        }
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The messages a failing rewrite may end with.
+bool ends_with_failure_message(const std::string& output)
+{
+    static const char* const messages[] = {
+        "\n\n*** Error reading file C:\\TAVO.DAT ***\n",
+        "\n\n*** Error writing file C:\\TAVO.DAT ***\n",
+        "\n\n*** Error reading file C:\\TAVO.TMP ***\n",
+        "\n\n*** Error writing file C:\\TAVO.TMP ***\n",
+        "\n*** Could not rename old data file: C:\\TAVO.DAT ***\n",
+        "\n*** Error in header of C:\\TAVO.DAT.  See TAVO.TXT ***\n",
+        "\n*** Error in first path line of C:\\TAVO.DAT ***\n",
+    };
+    return std::any_of(std::begin(messages), std::end(messages), [&](const char* m) { return ends_with(output, m); });
+}
+
+// ---- Concurrency --------------------------------------------------------------------------
+int concurrency(const std::string& tavo, const std::string& shim)
+{
+    constexpr int processes = 8;
+    constexpr int rounds = 200;
+    ScratchDrive drive;
+    bool defeated = !shim.empty();
+    long lost = 0, expected_total = 0, failed_runs = 0, wrong_rounds = 0, temp_left = 0;
+    std::vector<std::string> previous;  // directory lines after the last round
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::string> added;
+        for (int p = 0; p < processes; ++p) {
+            added.push_back("C:\\R" + std::to_string(round) + "P" + std::to_string(p));
+            drive.make_directory(added.back());
+        }
+        int gate[2];
+        if (::pipe(gate) != 0)
+            std::abort();
+        std::vector<pid_t> children;
+        for (int p = 0; p < processes; ++p) {
+            pid_t child = ::fork();
+            if (child == 0) {
+                ::close(gate[1]);
+                char byte;
+                while (::read(gate[0], &byte, 1) < 0) {
+                }
+                int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                Invocation how{added[p], {"/A"}, {}};
+                if (defeated)
+                    how.environment = {{"LD_PRELOAD", shim}, {"TAVO_FAULT_NOFLOCK", "1"}};
+                exec_tavo(tavo, drive, how);
+            }
+            children.push_back(child);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);  // opens the gate: every child's read returns at once
+        for (pid_t child : children) {
+            Run run = finish(child, -1);
+            if (run.exit_code != 0)
+                ++failed_runs;
+        }
+        std::vector<std::string> lines = split_lines(drive.read(dat));
+        std::vector<std::string> entries(lines.empty() ? lines.begin() : lines.begin() + 1, lines.end());
+        std::size_t keep = std::min<std::size_t>(previous.size(), 23 - processes);
+        std::vector<std::string> expected = added;
+        expected.insert(expected.end(), previous.begin(), previous.begin() + static_cast<long>(keep));
+        std::multiset<std::string> found(entries.begin(), entries.end());
+        for (const std::string& e : expected)
+            if (found.count(e) == 0)
+                ++lost;
+        expected_total += static_cast<long>(expected.size());
+        std::set<std::string> top(entries.begin(), entries.begin() + std::min<long>(processes, static_cast<long>(entries.size())));
+        bool right = top == std::set<std::string>(added.begin(), added.end()) && entries.size() == expected.size()
+                     && std::equal(previous.begin(), previous.begin() + static_cast<long>(keep), entries.begin() + processes)
+                     && !lines.empty() && lines[0] == std::to_string(expected.size()) + " 1";
+        if (!right)
+            ++wrong_rounds;
+        if (drive.exists(tmp)) {
+            ++temp_left;
+            drive.put(tmp, "", false);
+        }
+        previous = entries;
+    }
+    std::printf("concurrency%s: %d processes x %d rounds: %ld of %ld entries lost, %ld rounds with a wrong file, "
+                "%ld runs failed, C:\\TAVO.TMP left after %ld rounds\n",
+                defeated ? " (lock defeated)" : "", processes, rounds, lost, expected_total, wrong_rounds, failed_runs,
+                temp_left);
+    bool sound = lost == 0 && wrong_rounds == 0 && failed_runs == 0 && temp_left == 0;
+    return defeated ? (sound ? 1 : 0) : (sound ? 0 : 1);
+}
+
+// ---- Crash and I/O error sweeps --------------------------------------------------------------
+const std::string h0 = dos_lines({"3 1", "C:\\Z", "C:\\Y", "C:\\X"});
+
+struct Scenario {
+    const char* name;
+    Invocation command;   // the run that meets the fault
+    std::string written;  // the history it writes when nothing fails
+    Invocation clean;     // a run afterwards that leaves the history at `settled`
+    std::vector<std::string> settled;  // acceptable histories after the clean run
+    bool interrupted = false;  // starts from a rewrite killed after the rename: the old in TMP
+};
+
+std::vector<Scenario> scenarios()
+{
+    std::string h1 = dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"});
+    std::string h0_back = dos_lines({"3 2", "C:\\Z", "C:\\Y", "C:\\X"});
+    // After a change from Z to W the history is h1; a later /A in W leaves h1 as it is and
+    // turns h0 into h1 as well, so any history but a lost one settles at h1.
+    return {
+        {"change", {"C:\\Z", {"C:\\W"}, {}}, h1, {"C:\\W", {"/A"}, {}}, {h1}},
+        {"/B", {"C:\\A", {"/B"}, {}}, h0_back, {"C:\\Z", {"/A"}, {}}, {h0, h0_back}},
+        {"change after an interrupted rewrite", {"C:\\Z", {"C:\\W"}, {}}, h1, {"C:\\W", {"/A"}, {}}, {h1}, true},
+    };
+}
+
+void reset(const ScratchDrive& drive, bool interrupted)
+{
+    drive.put(tmp, h0, interrupted);
+    drive.put(dat, interrupted ? std::string() : h0);
+}
+
+ScratchDrive* make_drive()
+{
+    auto* drive = new ScratchDrive;
+    for (const char* d : {"C:\\A", "C:\\W", "C:\\X", "C:\\Y", "C:\\Z"})
+        drive->make_directory(d);
+    return drive;
+}
+
+// The file calls of one run without faults, as the shim logs them.
+std::vector<std::string> file_calls(const std::string& tavo, const std::string& shim, const ScratchDrive& drive,
+                                    const Invocation& command, bool interrupted)
+{
+    reset(drive, interrupted);
+    std::string log = drive.root() + ".calls";
+    ::unlink(log.c_str());
+    Invocation how = command;
+    how.environment = {{"LD_PRELOAD", shim}, {"TAVO_FAULT_DIR", drive.root()}, {"TAVO_FAULT_LOG", log}};
+    Run run = run_tavo(tavo, drive, how);
+    std::vector<std::string> calls;
+    FILE* f = std::fopen(log.c_str(), "r");
+    char line[128];
+    while (f && std::fgets(line, sizeof line, f)) {
+        line[std::strcspn(line, "\n")] = '\0';
+        calls.push_back(std::strchr(line, ' ') ? std::strchr(line, ' ') + 1 : line);
+    }
+    if (f)
+        std::fclose(f);
+    ::unlink(log.c_str());
+    if (run.exit_code != 0)
+        std::printf("  clean run of the sweep failed with %d\n", run.exit_code);
+    return calls;
+}
+
+std::string join(const std::vector<std::string>& words)
+{
+    std::string all;
+    for (const std::string& w : words)
+        all += (all.empty() ? "" : " ") + w;
+    return all;
+}
+
+// kill: SIGKILL at call k; fail_once / fail_from: `error` at call k, or at k and every later call.
+int fault_sweep(const std::string& tavo, const std::string& shim, const std::vector<std::string>& modes,
+                const std::string& error = "EIO")
+{
+    int failures = 0;
+    for (const Scenario& s : scenarios()) {
+        ScratchDrive* drive = make_drive();
+        std::vector<std::string> calls = file_calls(tavo, shim, *drive, s.command, s.interrupted);
+        std::printf("%s: %zu file calls: %s\n", s.name, calls.size(), join(calls).c_str());
+        if (calls.size() < 5) {
+            std::printf("  too few file calls seen: is the shim loaded?\n");
+            ++failures;
+        }
+        for (const std::string& mode : modes) {
+            int lost = 0, reported_success = 0, bad_message = 0, old_kept = 0, new_kept = 0, restored_next = 0,
+                hardware_error = 0;
+            for (std::size_t k = 1; k <= calls.size(); ++k) {
+                reset(*drive, s.interrupted);
+                Invocation how = s.command;
+                how.environment = {{"LD_PRELOAD", shim},
+                                   {"TAVO_FAULT_DIR", drive->root()},
+                                   {"TAVO_FAULT_AT", std::to_string(k)},
+                                   {"TAVO_FAULT_MODE", mode},
+                                   {"TAVO_FAULT_ERRNO", error}};
+                Run run = run_tavo(tavo, *drive, how);
+                std::string after = drive->read(dat);
+                bool temp = drive->exists(tmp);
+                if (mode == "kill") {
+                    if (run.signal != SIGKILL)
+                        ++bad_message;
+                } else {
+                    // EIO is a device fault: once the critical-error handler takes it, "Exit
+                    // program" ends the run at once with its own status and the next run puts
+                    // the old content back.
+                    bool ended_by_handler = run.exit_code == hardware_error_status;
+                    if (run.exit_code == 0)
+                        ++reported_success;
+                    else if (ended_by_handler)
+                        ++hardware_error;
+                    else if (run.signal != 0 || !ends_with_failure_message(run.output))
+                        ++bad_message;
+                    // Failing once, the old content must be back at once (or, from an
+                    // interrupted rewrite, still where it was).
+                    bool untouched = s.interrupted && after.empty() && drive->read(tmp) == h0;
+                    if (mode == "fail_once" && !ended_by_handler && (after != h0 || temp) && !untouched) {
+                        std::printf("  %s at call %zu (%s): history not put back at once\n", mode.c_str(), k,
+                                    calls[k - 1].c_str());
+                        ++lost;
+                    }
+                }
+                if (after == h0 && !temp)
+                    ++old_kept;
+                else if (after == s.written)  // a C:\\TAVO.TMP beside it is a leftover
+                    ++new_kept;
+                else
+                    ++restored_next;
+                Run clean = run_tavo(tavo, *drive, s.clean);
+                std::string settled = drive->read(dat);
+                if (clean.exit_code != 0 || drive->exists(tmp)
+                    || std::find(s.settled.begin(), s.settled.end(), settled) == s.settled.end()) {
+                    std::printf("  %s at call %zu (%s): history lost (clean run exit %d)\n", mode.c_str(), k,
+                                calls[k - 1].c_str(), clean.exit_code);
+                    ++lost;
+                }
+            }
+            std::printf("  %-9s %zu points: lost %d; left old %d, new %d, put back by the next run %d; exit 0 %d, "
+                        "wrong ending %d, hardware-error exit %d\n",
+                        (mode == "kill" ? mode : error + " " + mode.substr(5)).c_str(), calls.size(), lost, old_kept, new_kept, restored_next, reported_success,
+                        bad_message, hardware_error);
+            failures += lost + reported_success + bad_message;
+        }
+        delete drive;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+constexpr int skipped = 77;
+
+bool check(bool ok, const char* what)
+{
+    std::printf("  %s: %s\n", ok ? "ok  " : "FAIL", what);
+    return ok;
+}
+
+// ---- End to end: the command line reaches the history ------------------------------------
+int end_to_end(const std::string& tavo)
+{
+    ScratchDrive drive;
+    for (const char* d : {"C:\\A", "C:\\B"})
+        drive.make_directory(d);
+    std::string hand_off = drive.root() + ".cd";
+    bool good = true;
+    auto landed = [&] {  // the host directory the run handed to the shell
+        std::FILE* f = std::fopen(hand_off.c_str(), "r");
+        char line[4096] = "";
+        if (f && std::fgets(line, sizeof line, f))
+            line[std::strcspn(line, "\n")] = '\0';
+        if (f)
+            std::fclose(f);
+        ::unlink(hand_off.c_str());
+        return std::string(line);
+    };
+    Invocation change{"C:\\A", {"c:\\b"}, {{"TAVO_CD_FILE", hand_off}}};
+    Run run = run_tavo(tavo, drive, change);
+    good &= check(run.exit_code == 0 && drive.read(dat) == dos_lines({"2 1", "C:\\B", "C:\\A"})
+                      && landed() == drive.host("C:\\B"),
+                  "a change records the new and the start directory");
+    Invocation add{"C:\\B", {"/A"}, {{"TAVO_CD_FILE", hand_off}}};
+    run = run_tavo(tavo, drive, add);
+    good &= check(run.exit_code == 0 && ends_with(run.output, "\nAdded directory C:\\B to C:\\TAVO.DAT")
+                      && drive.read(dat) == dos_lines({"2 1", "C:\\B", "C:\\A"}),
+                  "/A on the top entry prints its message and leaves the file");
+    landed();
+    Invocation back{"C:\\B", {"/B"}, {{"TAVO_CD_FILE", hand_off}}};
+    run = run_tavo(tavo, drive, back);
+    good &= check(run.exit_code == 0 && drive.read(dat) == dos_lines({"2 2", "C:\\B", "C:\\A"})
+                      && landed() == drive.host("C:\\A"),
+                  "/B goes to entry 2 and advances the position");
+    drive.put(dat, "", false);
+    run = run_tavo(tavo, drive, back);
+    good &= check(run.exit_code == 2 && ends_with(run.output, "\n*** The data file C:\\TAVO.DAT does not exist ***"),
+                  "/B without a history");
+    landed();
+    return good ? 0 : 1;
+}
+
+// ---- Real faults: a full disk and a read-only drive ----------------------------------------
+// Inside the namespaces: runs the change from Z to W on a full tmpfs and on a read-only
+// bind mount; the history must stay as it was, with the failure reported.
+int real_faults_inside(const std::string& tavo)
+{
+    bool good = true;
+    {
+        ScratchDrive drive;
+        if (::mount("tavo", drive.root().c_str(), "tmpfs", 0, "size=16k") != 0) {
+            std::perror("mount tmpfs");
+            return skipped;
+        }
+        for (const char* d : {"C:\\W", "C:\\Z"})
+            drive.make_directory(d);
+        drive.put(dat, h0);
+        std::string filler = drive.host("C:\\FILLER");
+        int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+        char block[1024] = {};
+        while (::write(fd, block, sizeof block) > 0) {
+        }
+        ::close(fd);
+        Run run = run_tavo(tavo, drive, {"C:\\Z", {"C:\\W"}, {}});
+        std::printf("full disk: exit %d\n", run.exit_code);
+        good &= check(run.exit_code == 4, "exit code 4");
+        good &= check(ends_with(run.output, "\n\n*** Error writing file C:\\TAVO.DAT ***\n"),
+                      "the writing error for C:\\TAVO.DAT");
+        good &= check(drive.read(dat) == h0 && !drive.exists(tmp), "history unchanged, no C:\\TAVO.TMP");
+        ::umount(drive.root().c_str());
+    }
+    {
+        ScratchDrive drive;
+        for (const char* d : {"C:\\W", "C:\\Z"})
+            drive.make_directory(d);
+        drive.put(dat, h0);
+        if (::mount(drive.root().c_str(), drive.root().c_str(), nullptr, MS_BIND, nullptr) != 0
+            || ::mount(nullptr, drive.root().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            std::perror("read-only bind mount");
+            return skipped;
+        }
+        Run run = run_tavo(tavo, drive, {"C:\\Z", {"C:\\W"}, {}});
+        std::printf("read-only drive: exit %d\n", run.exit_code);
+        // The rename is the first write: it fails with its own message, or, once device faults
+        // reach the critical-error handler, the handler ends the program with its own status.
+        std::string rename_message = "\n*** Could not rename old data file: C:\\TAVO.DAT ***\n";
+        bool renamed = run.exit_code == 3 && ends_with(run.output, rename_message);
+        good &= check(renamed || run.exit_code == hardware_error_status,
+                      "the rename error (exit 3) or the hardware-error exit");
+        good &= check(drive.read(dat) == h0 && !drive.exists(tmp), "history unchanged, no C:\\TAVO.TMP");
+        ::umount(drive.root().c_str());
+    }
+    return good ? 0 : 1;
+}
+
+// Runs `unshare -rm` with the arguments; its exit status, or `skipped` when it cannot start.
+int in_namespaces(const std::vector<std::string>& arguments)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        std::vector<char*> argv{const_cast<char*>("unshare"), const_cast<char*>("-rm")};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp("unshare", argv.data());
+        ::_exit(skipped);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int real_faults(const std::string& tavo)
+{
+    if (in_namespaces({"true"}) != 0) {
+        std::printf("real faults: no user and mount namespaces here, skipped\n");
+        return skipped;
+    }
+    char self[4096] = "";
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+        return 1;
+    return in_namespaces({self, "real-faults-inside", tavo});
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::string what = argc > 1 ? argv[1] : "";
+    // Absolute, since the runs start in directories of the scratch drive.
+    auto absolute = [](const char* path) {
+        char* full = ::realpath(path, nullptr);
+        std::string text = full ? full : path;
+        std::free(full);
+        return text;
+    };
+    std::string tavo = argc > 2 ? absolute(argv[2]) : "";
+    std::string shim = argc > 3 ? absolute(argv[3]) : "";
+    if (what == "concurrency" && !tavo.empty())
+        return concurrency(tavo, shim);
+    if (what == "crash" && !shim.empty())
+        return fault_sweep(tavo, shim, {"kill"});
+    if (what == "eio" && !shim.empty())
+        return fault_sweep(tavo, shim, {"fail_once", "fail_from"}, "EIO");
+    if (what == "errors" && !shim.empty())
+        return fault_sweep(tavo, shim, {"fail_once", "fail_from"}, "ENOSPC");
+    if (what == "end-to-end" && !tavo.empty())
+        return end_to_end(tavo);
+    if (what == "real-faults" && !tavo.empty())
+        return real_faults(tavo);
+    if (what == "real-faults-inside" && !tavo.empty())
+        return real_faults_inside(tavo);
+    std::fprintf(stderr, "usage: %s concurrency|crash|eio|errors|end-to-end|real-faults TAVO [SHIM]\n", argv[0]);
+    return 2;
+}

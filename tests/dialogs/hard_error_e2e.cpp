@@ -118,6 +118,24 @@ TEST_F(HardErrorEndToEnd, RecordingOnAReadOnlyDriveIsWriteProtected)
     EXPECT_FALSE(fs::exists(base / "c" / "TAVO.DAT"));
 }
 
+// A real EROFS: drive C: on a read-only bind mount in a user namespace, not marked in the map.
+TEST_F(HardErrorEndToEnd, RealReadOnlyFilesystemIsWriteProtected)
+{
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "user namespaces are not available";
+    const std::string c = (base / "c").string();
+    const std::string script = "mount --bind '" + c + "' '" + c + "' && mount -o remount,bind,ro '" + c
+                               + "' '" + c + "' && exec '" TAVO_BINARY "' 'D:\\'";
+    harness::Session s({"unshare", "-rm", "sh", "-c", script}, options(drive('C', "c") + ";" + drive('D', "d")));
+    ASSERT_TRUE(s.wait_for([&] { return popup_shows(s, "Drive C is write-protected!"); }))
+        << s.screen_text();
+    s.send("E");
+    auto status = s.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), exit_program_status);
+}
+
 TEST_F(HardErrorEndToEnd, CtrlCWhileAPathChangerRunsEndsOnlyThePathChanger)
 {
     fs::path changer = base / "bin" / "xcd";

@@ -54,7 +54,8 @@ protected:
     static bool popup_shows(const harness::Session& s, const std::string& message)
     {
         return s.row_text(8).find(" Hardware Problem ") != std::string::npos
-               && s.row_text(10).find(message) != std::string::npos;
+               && s.row_text(10).find(message) != std::string::npos
+               && s.row_text(13).find("Exit program") != std::string::npos;
     }
 };
 
@@ -62,6 +63,7 @@ TEST_F(HardErrorEndToEnd, MissingDriveRootIsNotReadyAndRetryGoesThroughOnceItIsB
 {
     harness::Session s({TAVO_BINARY, "A:\\"}, options(drive('A', "a") + ";" + drive('C', "c")));
     ASSERT_TRUE(s.wait_for([&] { return popup_shows(s, "Drive A is not ready!"); })) << s.screen_text();
+    ASSERT_TRUE(s.wait_idle()) << "the whole pop-up drawn, waiting for a key";
     EXPECT_TRUE(s.alternate_screen());
     EXPECT_FALSE(s.cursor_visible());
     // The colours of the window: title yellow on blue, the rest light grey on blue.

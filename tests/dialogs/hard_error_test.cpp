@@ -9,6 +9,7 @@
 #include "dos.h"
 #include "hard_error.h"
 #include "keyboard.h"
+#include "terminal.h"
 #include "ui_start.h"
 
 namespace {
@@ -45,10 +46,9 @@ protected:
     }
     void TearDown() override
     {
-        hard_error_can_ask = terminal_available_default;
+        hard_error_can_ask = terminal_available;
         DialogTest::TearDown();
     }
-    static inline bool (*terminal_available_default)() = hard_error_can_ask;
 
     // Runs the handler and returns its reply to DOS.
     static int handle(unsigned device_status, unsigned error_code)

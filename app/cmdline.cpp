@@ -9,6 +9,7 @@
 #include "history.h"
 #include "outcome.h"
 #include "select.h"
+#include "ui_start.h"
 
 char start_directory[128];
 
@@ -110,6 +111,7 @@ std::int16_t parse_command_line(int argc, char** argv, char** changer, char** ta
 void tavo_main(int argc, char** argv)
 {
     dos::printf("%s", banner);
+    ui_init();
     if (!dos::_getcwd(start_directory, sizeof start_directory))
         fail(exit_cannot_change, "\n\n*** Could not read current directory ***\n");
     if (argc == 1) {

@@ -2,11 +2,15 @@
 # shell. Add to ~/.bashrc:  . /path/to/tavo/shell/tavo.bash
 # The program is the build/tavo next to this script's folder (a source tree), else the
 # bin/tavo of the prefix it is installed under, else the first tavo on PATH.
+# With TAVO_RECORD=1 set before this file is loaded, every directory the shell changes to
+# is added to the history (tavo /A) when the next prompt is shown.
 
-__tavo_here=$(builtin cd -P -- "${BASH_SOURCE[0]%/*}" 2>/dev/null && builtin pwd -P)
-if [ -x "$__tavo_here/../build/tavo" ]; then
+__tavo_here=${BASH_SOURCE[0]%/*}
+[ "$__tavo_here" = "${BASH_SOURCE[0]}" ] && __tavo_here=.
+__tavo_here=$(builtin cd -P -- "$__tavo_here" 2>/dev/null && builtin pwd -P)
+if [ -n "$__tavo_here" ] && [ -x "$__tavo_here/../build/tavo" ]; then
     __tavo_bin=$__tavo_here/../build/tavo
-elif [ -x "$__tavo_here/../../bin/tavo" ]; then
+elif [ -n "$__tavo_here" ] && [ -x "$__tavo_here/../../bin/tavo" ]; then
     __tavo_bin=$__tavo_here/../../bin/tavo
 else
     __tavo_bin=tavo
@@ -30,5 +34,33 @@ tavo() {
     if [ -n "$dir" ] && [ "$dir" != "$PWD" ]; then
         builtin cd -- "$dir" || return
     fi
+    # The program has already dealt with the history for its own change (/B and /S keep
+    # it as it is), so the recording below must not add it again.
+    __tavo_recorded=$PWD
     return "$status"
 }
+
+# Recording: at each prompt, when the directory differs from the one last seen, tavo /A,
+# quietly: its output is discarded, its status ignored, no hand-off file is given (so it
+# never moves the shell), and TERM=dumb keeps it off the terminal, so that a drive fault
+# ends it at once instead of asking at the prompt. Appended to PROMPT_COMMAND, string or
+# array, after what is there; the status of the last command is kept for the prompt.
+__tavo_record() {
+    local status=$?
+    if [ "$PWD" != "$__tavo_recorded" ]; then
+        __tavo_recorded=$PWD
+        TAVO_CD_FILE= TERM=dumb command "$__tavo_bin" /A >/dev/null 2>&1 </dev/null
+    fi
+    return "$status"
+}
+
+if [ "${TAVO_RECORD-}" = 1 ]; then
+    __tavo_recorded=$PWD
+    if [[ ${PROMPT_COMMAND@a} == *a* ]]; then
+        [[ " ${PROMPT_COMMAND[*]} " == *" __tavo_record "* ]] || PROMPT_COMMAND+=(__tavo_record)
+    elif [ -z "${PROMPT_COMMAND-}" ]; then
+        PROMPT_COMMAND=__tavo_record
+    elif [[ $PROMPT_COMMAND != *__tavo_record* ]]; then
+        PROMPT_COMMAND=$PROMPT_COMMAND$'\n'__tavo_record
+    fi
+fi

@@ -2,6 +2,8 @@
 # shell. Add to ~/.config/fish/config.fish:  source /path/to/tavo/shell/tavo.fish
 # The program is the build/tavo next to this script's folder (a source tree), else the
 # bin/tavo of the prefix it is installed under, else the first tavo on PATH.
+# With TAVO_RECORD=1 set before this file is loaded, every directory the shell changes to
+# is added to the history (tavo /A).
 
 set -l __tavo_here (builtin realpath (dirname (status --current-filename)))
 if test -x "$__tavo_here/../build/tavo"
@@ -26,7 +28,29 @@ function tavo --description 'Change drive and directory, and back again'
         set -gx TAVO_DIRS (string join \n -- $dirs | string collect)
     end
     if test -n "$lines[1]"; and test "$lines[1]" != "$PWD"
-        builtin cd -- $lines[1]; or return
+        # The program has already dealt with the history for its own change (/B and /S
+        # keep it as it is): the recording handler lets this change pass.
+        set -g __tavo_changing 1
+        builtin cd -- $lines[1]
+        set -l cd_status $status
+        set -e __tavo_changing
+        set -g __tavo_recorded $PWD
+        test $cd_status -eq 0; or return $cd_status
     end
     return $tavo_status
+end
+
+# Recording: a handler of changes of PWD, beside those already there. When the directory
+# differs from the one last recorded it runs tavo /A quietly: output discarded, status
+# ignored, no hand-off file (so it never moves the shell), and TERM=dumb keeps it off the
+# terminal, so a drive fault ends it at once instead of asking.
+if test "$TAVO_RECORD" = 1
+    set -g __tavo_recorded $PWD
+    function __tavo_record --on-variable PWD --description 'Add each new directory to the tavo history'
+        set -q __tavo_changing; and return 0
+        test "$PWD" = "$__tavo_recorded"; and return 0
+        set -g __tavo_recorded $PWD
+        TAVO_CD_FILE= TERM=dumb command $__tavo_bin /A >/dev/null 2>&1 </dev/null
+        return 0
+    end
 end

@@ -2,6 +2,8 @@
 # shell. Add to ~/.zshrc:  source /path/to/tavo/shell/tavo.zsh
 # The program is the build/tavo next to this script's folder (a source tree), else the
 # bin/tavo of the prefix it is installed under, else the first tavo on PATH.
+# With TAVO_RECORD=1 set before this file is loaded, every directory the shell changes to
+# is added to the history (tavo /A).
 
 () {
     local here=${${(%):-%x}:A:h}
@@ -28,7 +30,31 @@ tavo() {
     # The other drives' directories, for the next run (one "C:\src" line each).
     [[ -n $dirs ]] && export TAVO_DIRS="${dirs%$'\n'}"
     if [[ -n $dir && $dir != $PWD ]]; then
-        builtin cd -- "$dir" || return
+        # The program has already dealt with the history for its own change (/B and /S
+        # keep it as it is): the recording hook lets this change pass.
+        typeset -g __tavo_changing=1
+        builtin cd -- "$dir"
+        local cd_status=$?
+        typeset -g __tavo_changing= __tavo_recorded=$PWD
+        (( cd_status == 0 )) || return $cd_status
     fi
     return $tavo_status
 }
+
+# Recording: a chpwd hook, added after the hooks already there. When the directory differs
+# from the one last recorded it runs tavo /A quietly: output discarded, status ignored, no
+# hand-off file (so it never moves the shell), and TERM=dumb keeps it off the terminal, so
+# a drive fault ends it at once instead of asking. Subshells ($(cd dir; ...)) are left out.
+__tavo_record() {
+    (( ZSH_SUBSHELL )) && return 0
+    [[ -n $__tavo_changing || $PWD == "$__tavo_recorded" ]] && return 0
+    typeset -g __tavo_recorded=$PWD
+    TAVO_CD_FILE= TERM=dumb command "$__tavo_bin" /A >/dev/null 2>&1 </dev/null
+    return 0
+}
+
+if [[ ${TAVO_RECORD-} == 1 ]]; then
+    typeset -g __tavo_recorded=$PWD
+    autoload -Uz add-zsh-hook
+    add-zsh-hook chpwd __tavo_record
+fi

@@ -142,6 +142,17 @@ void on_fatal_signal(int sig)
     errno = saved_errno;
 }
 
+// Ctrl+C typed while the terminal is not in raw mode: what DOS hands to INT 23h. While the
+// program has taken INT 23h over (the library's hooks, also while a path-changer runs) it
+// changes nothing; otherwise it ends the program as the signal would.
+InterruptHandler dos_ctrl_c_vector = nullptr;  // the vector as the machine started
+
+void on_interrupt_signal(int sig)
+{
+    if (get_vector(0x23) != dos_ctrl_c_vector) return;
+    on_fatal_signal(sig);
+}
+
 // A stop: off the screen first; when continued, back to the screen's modes and a repaint.
 void on_stop_signal(int sig)
 {
@@ -186,6 +197,13 @@ void install_signal_handlers()
     for (int sig : fatal) {
         sigaction(sig, nullptr, &previous_actions[sig]);
         if (previous_actions[sig].sa_handler != SIG_IGN) set_handler(sig, on_fatal_signal);
+    }
+    struct sigaction interrupt {};
+    sigaction(SIGINT, nullptr, &interrupt);
+    if (interrupt.sa_handler == on_fatal_signal) {
+        interrupt.sa_handler = on_interrupt_signal;
+        interrupt.sa_flags = SA_RESTART;  // an ignored Ctrl+C must not fail a file call
+        sigaction(SIGINT, &interrupt, nullptr);
     }
     struct sigaction old {};
     sigaction(SIGTSTP, nullptr, &old);
@@ -454,6 +472,7 @@ void terminal_install()
     machine_host.video_touched = host_video_touched;
     if (installed) return;
     installed = true;
+    dos_ctrl_c_vector = get_vector(0x23);  // called once the BIOS is set up
     install_signal_handlers();
     std::atexit(terminal_shutdown);
 }

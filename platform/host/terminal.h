@@ -3,7 +3,8 @@
 // the screen or the keyboard.
 #pragma once
 
-// Installs the machine_host hooks (key pump, idle wait, speaker, screen use).
+// Installs the machine_host hooks (key pump, idle wait, speaker, screen use) and the signal
+// handlers; call it once the BIOS is set up (the Ctrl+C signal follows the INT 23h vector).
 void terminal_install();
 // True when there is a controlling terminal to draw on.
 bool terminal_available();

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix (with a space in its name) and checks what
+# lands there: the program, the shell functions and the man page in the GNU layout, the
+# man page rendering without warnings, and each installed shell function moving its real
+# shell with the installed program, not another tavo on PATH.
+# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+set -u
+cmake=$1 build=$2 source=$3
+
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+work=$(cd -P -- "$work" && pwd -P)
+prefix="$work/my prefix"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat -- "$work/install.log"
+    echo "FAIL: cmake --install"
+    exit 1
+fi
+
+# Exactly these files, nothing else (no README, no build files).
+expected=$'bin/tavo\nshare/man/man1/tavo.1\nshare/tavo/tavo.bash\nshare/tavo/tavo.fish\nshare/tavo/tavo.zsh'
+got=$(cd -- "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+[ "$got" = "$expected" ] || fail "installed files: expected [$expected], got [$got]"
+[ -x "$prefix/bin/tavo" ] || fail "bin/tavo is not executable"
+for f in tavo.bash tavo.zsh tavo.fish; do
+    cmp -s -- "$source/shell/$f" "$prefix/share/tavo/$f" || fail "share/tavo/$f differs from shell/$f"
+done
+cmp -s -- "$source/man/tavo.1" "$prefix/share/man/man1/tavo.1" || fail "man page differs from man/tavo.1"
+
+# The man page: rendered by man with groff's warnings on, nothing on the error stream, and
+# every section there.
+if command -v man >/dev/null; then
+    MANWIDTH=80 LC_ALL=C man --warnings -l "$prefix/share/man/man1/tavo.1" >"$work/man.txt" 2>"$work/man.err"
+    [ -s "$work/man.err" ] && fail "man reports: $(cat -- "$work/man.err")"
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "SHELL FUNCTIONS" "DRIVE MAP" "HISTORY FILE" \
+        HAND-OFF ENVIRONMENT "EXIT STATUS" FILES; do
+        grep -qx -- "$section" "$work/man.txt" || fail "man page has no section $section"
+    done
+    # Manual pages are read in 80 columns.
+    long=$(awk 'length > 80' "$work/man.txt")
+    [ -z "$long" ] && : || fail "man page lines over 80 columns: $long"
+else
+    echo "man not installed: man page rendering not checked"
+fi
+
+# Each shell loads its installed function and moves with it. A decoy tavo first on PATH
+# would leave the shell where it was: the function must run the installed program.
+mkdir -p "$work/c/sub dir" "$work/decoy" "$work/tmp"
+printf '#!/bin/sh\nexit 99\n' >"$work/decoy/tavo"
+chmod +x "$work/decoy/tavo"
+export PATH="$work/decoy:$PATH" TMPDIR="$work/tmp" HOME="$work/c"
+export TAVO_DRIVES="C:=$work/c;Z:=/"
+unset TAVO_DIRS TAVO_RECORD
+for shell in bash zsh fish; do
+    if ! command -v "$shell" >/dev/null; then
+        [ "$shell" = bash ] && fail "bash not installed"
+        echo "$shell not installed: skipped"
+        continue
+    fi
+    rm -f -- "$work/c/TAVO.DAT" "$work/where"
+    case $shell in
+    bash) line=". '$prefix/share/tavo/tavo.bash'" rc=--norc st='$?' ;;
+    zsh) line="source '$prefix/share/tavo/tavo.zsh'" rc=-f st='$?' ;;
+    fish) line="source '$prefix/share/tavo/tavo.fish'" rc=--no-config st='$status' ;;
+    esac
+    (cd / && "$shell" "$rc" -c "$line; tavo 'C:\\SUB DIR' >/dev/null; echo $st \$PWD >'$work/where'") \
+        </dev/null >"$work/$shell.log" 2>&1
+    got=$(cat -- "$work/where" 2>/dev/null)
+    [ "$got" = "0 $work/c/sub dir" ] || fail "$shell: expected [0 $work/c/sub dir], got [$got]; $(cat -- "$work/$shell.log")"
+    [ -f "$work/c/TAVO.DAT" ] || fail "$shell: the change was not recorded in C:\\TAVO.DAT"
+done
+[ -z "$(ls -A -- "$work/tmp")" ] || fail "hand-off files left behind"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "installed and working under the prefix"

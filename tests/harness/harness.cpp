@@ -610,8 +610,9 @@ std::string Session::screen_text() const
     std::string out;
     std::size_t kept = 0;
     for (int row = 0; row < impl_->options.rows; ++row) {
-        out += row_text(row);
-        if (!row_text(row).empty()) kept = out.size();
+        const std::string text = row_text(row);
+        out += text;
+        if (!text.empty()) kept = out.size();
         out += '\n';
     }
     out.resize(kept);

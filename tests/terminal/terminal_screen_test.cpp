@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -473,7 +474,8 @@ TEST(TerminalIdle, WaitingForAKeyUsesUnderOnePercentOfACore)
 // screen shows; what is printed lands in the file, not on the screen.
 TEST(TerminalOutput, StandardOutputRedirectedWhileTheScreenShows)
 {
-    char path[] = "/tmp/terminal_demo_out_XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "terminal_demo_XXXXXX").string();
+    char* path = pattern.data();
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);

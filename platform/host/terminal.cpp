@@ -4,7 +4,7 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 #include "terminal.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>

@@ -45,12 +45,6 @@ std::int16_t raise(std::int16_t command, std::int16_t rank) { return rank > comm
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-// The parts that carry out /A, /B and /S are not part of the program yet.
-[[noreturn]] void not_yet(const char* what)
-{
-    fail(exit_bad_input, "\n\n*** %s is not available yet ***\n", what);
-}
-
 // The argument that `text`, a pointer into one of them, lies in.
 const char* argument_holding(int argc, char** argv, const char* text)
 {

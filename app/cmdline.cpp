@@ -9,6 +9,7 @@
 #include "history.h"
 #include "outcome.h"
 #include "select.h"
+#include "ui_start.h"
 
 char start_directory[128];
 
@@ -43,12 +44,6 @@ constexpr const char* banner = "TAVO 1.0 - change drive and directory, and back 
 std::int16_t raise(std::int16_t command, std::int16_t rank) { return rank > command ? rank : command; }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-// The parts that carry out /A, /B and /S are not part of the program yet.
-[[noreturn]] void not_yet(const char* what)
-{
-    fail(exit_bad_input, "\n\n*** %s is not available yet ***\n", what);
-}
 
 // The argument that `text`, a pointer into one of them, lies in.
 const char* argument_holding(int argc, char** argv, const char* text)
@@ -110,6 +105,7 @@ std::int16_t parse_command_line(int argc, char** argv, char** changer, char** ta
 void tavo_main(int argc, char** argv)
 {
     dos::printf("%s", banner);
+    ui_init();
     if (!dos::_getcwd(start_directory, sizeof start_directory))
         fail(exit_cannot_change, "\n\n*** Could not read current directory ***\n");
     if (argc == 1) {

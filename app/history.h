@@ -23,7 +23,7 @@ void history_end_read();
 
 // ---- The pieces of the rewrites, on open streams: they print nothing and never exit ----
 constexpr int history_max_entries = 23;
-constexpr int history_line_size = 129;  // a line of the file: 128 characters with its end
+constexpr int history_line_size = 129;  // line buffer: 128 characters, line end included, and a NUL
 
 // Reads a signed decimal number at `text`: leading blanks, a sign, digits up to the first
 // character that cannot continue it. Moves `text` past it; false when there is none.

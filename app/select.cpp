@@ -43,7 +43,8 @@ int read_entries(std::int16_t& width)
     if (dos::fgets(line, sizeof line, file) != nullptr) {
         while (count < max_entries && dos::fgets(lines[count], sizeof lines[count], file)) {
             cut_at_line_end(lines[count]);
-            const auto length = std::int16_t(std::min(std::strlen(lines[count]), std::size_t(shown_length)));
+            const std::size_t whole = std::strlen(lines[count]);
+            const auto length = std::int16_t(std::min(whole, std::size_t(shown_length)));
             std::memcpy(entries[count], lines[count], std::size_t(length));
             entries[count][length] = '\0';
             if (length > width)
@@ -72,8 +73,9 @@ std::int16_t select_directory(char* changer)
         fail(exit_cannot_open, "\n\n*** /S needs a terminal to show the list on ***\n");
 
     const auto n = std::int16_t(count);
-    const std::int16_t chosen = pick_list(std::int16_t((23 - n) / 2), std::int16_t((78 - width) / 2),
-                                          items, n, n, 7, 1, -2, title, 0, nullptr);
+    const auto top = std::int16_t((23 - n) / 2);
+    const auto left = std::int16_t((78 - width) / 2);
+    const std::int16_t chosen = pick_list(top, left, items, n, n, 7, 1, -2, title, 0, nullptr);
     if (chosen < 0)
         return chosen;
     return change_directory(changer, lines[chosen]);

@@ -24,7 +24,8 @@ constexpr unsigned write_bit = 0x100;
 constexpr std::int16_t prompt_fg = 2;
 constexpr std::int16_t prompt_bg = 0;
 
-std::int16_t ask_in_window(Button* buttons, const char* message)
+// The window dialog, or the text question when no window can be had: the chosen button.
+std::int16_t ask_user(Button* buttons, const char* message)
 {
     Window* w = win_open(8, 18, 6, 41, 7, 1, 2, 7, 1, title, 14, 1, "", 0, 0);
     if (w == nullptr) {
@@ -98,7 +99,7 @@ void hard_error_handler(unsigned device_status, unsigned error_code, unsigned*)
 
     std::int16_t choice = 1;
     if (hard_error_can_ask())
-        choice = ask_in_window(buttons, message);
+        choice = ask_user(buttons, message);
     else
         std::fprintf(stderr, "Hardware Problem: %s\n", message);
 

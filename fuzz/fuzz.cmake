@@ -17,7 +17,7 @@ target_link_libraries(history_fuzz_replay PRIVATE tavo_app)
 add_test(NAME history_fuzz_replay COMMAND history_fuzz_replay ${tavo_fuzz_dir}/corpus)
 
 option(TAVO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
-if(TAVO_FUZZ)
+if(TAVO_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_executable(history_fuzzer ${tavo_fuzz_dir}/history_reader.cpp ${tavo_fuzz_instrumented})
   target_compile_options(history_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
   target_link_options(history_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)

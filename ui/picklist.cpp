@@ -136,8 +136,10 @@ void clear_entry_area(const PickList& p)
 
 void show_page(const PickList& p, std::int16_t page_top)
 {
-    for (std::int16_t i = 0; i < p.rows; ++i)
-        put_string_at(std::int16_t(p.first_row + i), p.entry_col, p.fg, p.bg, p.items[page_top + i]);
+    for (std::int16_t i = 0; i < p.rows; ++i) {
+        const auto row = std::int16_t(p.first_row + i);
+        put_string_at(row, p.entry_col, p.fg, p.bg, p.items[page_top + i]);
+    }
 }
 
 void scroll_one_line(const PickList& p, std::int16_t down)

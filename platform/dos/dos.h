@@ -93,8 +93,9 @@ void heap_fail_at(int n);
 int ferror(File* file);  // non-zero once a read or a write of the stream has failed
 constexpr int lock_shared = 1;
 constexpr int lock_exclusive = 2;
-// Locks the directory holding `path`, waiting for other holders. Returns a handle >= 0,
-// or -1 with last_error set. The handle is not inherited by child programs.
+// Locks the directory holding `path` (where the file system cannot lock a directory, a
+// lock file .tavo.lock in it), waiting for other holders. Returns a handle >= 0, or -1
+// with last_error set. The handle is not inherited by child programs.
 int dir_lock(const char* path, int kind);
 int dir_relock(int handle, int kind);  // converts a held lock to `kind`; 0 or -1
 void dir_unlock(int handle);

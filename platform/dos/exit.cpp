@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "dos.h"
 #include "drives.h"
@@ -17,11 +18,22 @@ constexpr int routine_slots = 32;  // as many as the C run-time library of DOS k
 void (*routines[routine_slots])();
 int routine_count = 0;
 bool ending = false;
+bool line_open = false;  // standard output ends in the middle of a line
+
+// The banner and most messages end without a line break, as they did under a command
+// interpreter that started its prompt on a line of its own. A shell prompt follows the
+// output wherever it stopped, so on a terminal the last line is ended here.
+void end_open_line()
+{
+    if (line_open && ::isatty(STDOUT_FILENO))
+        std::fputc('\n', stdout);
+}
 
 [[noreturn]] void finish(int code)
 {
-    std::fflush(nullptr);  // standard output and any stream still open
     terminal_shutdown();
+    end_open_line();
+    std::fflush(nullptr);  // standard output and any stream still open
     handoff_write(current_host_directory(), drive_directories());
     ::_exit(code);
 }
@@ -31,12 +43,20 @@ bool ending = false;
 int printf(const char* format, ...)
 {
     terminal_suspend();
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    int written = std::vprintf(format, args);
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    if (length > 0) {
+        std::string text(std::size_t(length), '\0');
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        line_open = text.back() != '\n';
+    }
+    va_end(again);
     std::fflush(stdout);
-    return written;
+    return length;
 }
 
 int atexit(void (*routine)())

@@ -4,7 +4,7 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 #include "terminal.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -128,14 +127,29 @@ void set_handler(int sig, void (*handler)(int))
     sigaction(sig, &action, nullptr);
 }
 
-// Fatal signals: the terminal back as it was, then the signal's own default action.
+// What each fatal signal did before: its default action, or a handler of someone else's
+// (a sanitizer's, a crash reporter's), which runs after the terminal is restored.
+struct sigaction previous_actions[NSIG];
+
+// Fatal signals: the terminal back as it was, then the signal's earlier action.
 void on_fatal_signal(int sig)
 {
     const int saved_errno = errno;
     restore_from_handler();
-    set_handler(sig, SIG_DFL);
+    sigaction(sig, &previous_actions[sig], nullptr);
     raise(sig);
     errno = saved_errno;
+}
+
+// Ctrl+C typed while the terminal is not in raw mode: what DOS hands to INT 23h. While the
+// program has taken INT 23h over (the library's hooks, also while a path-changer runs) it
+// changes nothing; otherwise it ends the program as the signal would.
+InterruptHandler dos_ctrl_c_vector = nullptr;  // the vector as the machine started
+
+void on_interrupt_signal(int sig)
+{
+    if (get_vector(0x23) != dos_ctrl_c_vector) return;
+    on_fatal_signal(sig);
 }
 
 // A stop: off the screen first; when continued, back to the screen's modes and a repaint.
@@ -180,9 +194,15 @@ void install_signal_handlers()
 {
     const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
     for (int sig : fatal) {
-        struct sigaction old {};
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_DFL) set_handler(sig, on_fatal_signal);
+        sigaction(sig, nullptr, &previous_actions[sig]);
+        if (previous_actions[sig].sa_handler != SIG_IGN) set_handler(sig, on_fatal_signal);
+    }
+    struct sigaction interrupt {};
+    sigaction(SIGINT, nullptr, &interrupt);
+    if (interrupt.sa_handler == on_fatal_signal) {
+        interrupt.sa_handler = on_interrupt_signal;
+        interrupt.sa_flags = SA_RESTART;  // an ignored Ctrl+C must not fail a file call
+        sigaction(SIGINT, &interrupt, nullptr);
     }
     struct sigaction old {};
     sigaction(SIGTSTP, nullptr, &old);
@@ -227,8 +247,7 @@ void configure_input()
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    typeahead(-1);
+    typeahead(-1);  // no meta(): xterm would take its smm to send Alt+key as 8-bit bytes
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
 }
 
@@ -452,6 +471,7 @@ void terminal_install()
     machine_host.video_touched = host_video_touched;
     if (installed) return;
     installed = true;
+    dos_ctrl_c_vector = get_vector(0x23);  // called once the BIOS is set up
     install_signal_handlers();
     std::atexit(terminal_shutdown);
 }

@@ -7,8 +7,6 @@
 
 #include <array>
 #include <climits>
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>

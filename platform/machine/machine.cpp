@@ -85,13 +85,15 @@ void machine_host_defaults()
 void machine_reset()
 {
     // Static storage starts zeroed: the first reset of a process need not touch (and so
-    // fault in) the whole megabyte, which would cost every command a quarter millisecond.
-    static bool memory_pristine = true;
-    if (!memory_pristine)
+    // fault in) the megabyte of memory and the megabyte of port bindings, which would
+    // cost every command half a millisecond.
+    static bool pristine = true;
+    if (!pristine) {
         memory.fill(0);
-    memory_pristine = false;
+        ports.fill({nullptr, nullptr});
+    }
+    pristine = false;
     dynamic_fields.clear();
-    ports.fill({nullptr, nullptr});
     last_port_read = 0;
     last_port_value = 0;
     vectors.fill(do_nothing_handler);

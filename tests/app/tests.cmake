@@ -23,3 +23,10 @@ if(TAVO_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_link_options(app_cmdline_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(app_cmdline_fuzz PRIVATE tavo_app)
 endif()
+
+# The real binary on a terminal.
+add_executable(app_terminal_line_e2e ${CMAKE_CURRENT_LIST_DIR}/terminal_line_e2e.cpp)
+target_link_libraries(app_terminal_line_e2e PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
+target_compile_definitions(app_terminal_line_e2e PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>")
+add_dependencies(app_terminal_line_e2e tavo)
+gtest_discover_tests(app_terminal_line_e2e DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

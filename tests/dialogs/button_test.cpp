@@ -103,7 +103,7 @@ TEST_F(ButtonTest, KeyTable)
             press(code, modifiers);
         char keys[] = "RE";
         EXPECT_EQ(run(keys), c.chosen);
-        EXPECT_EQ(beeps, c.beeps);
+        EXPECT_EQ(beeps(), c.beeps);
         // Only one button is selected at any time.
         expect_button(22, 37, "Retry", 27, c.selected_after == 0);
         expect_button(41, 56, "Exit program", 43, c.selected_after == 1);
@@ -119,7 +119,7 @@ TEST_F(ButtonTest, BreakBeepsAndCtrlCIsIgnored)
     press(scan::enter);
     char keys[] = "RE";
     EXPECT_EQ(run(keys), 0);
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps(), 1);
     unhook_interrupts();
 }
 
@@ -155,7 +155,7 @@ TEST_F(ButtonTest, HotKeysAreCutAndUpperCasedInPlace)
     press(scan::e);
     EXPECT_EQ(run(keys), 1);
     EXPECT_STREQ(keys, "RE");
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps(), 1);
 }
 
 TEST_F(ButtonTest, EscChoosesTheLastCancelButton)
@@ -179,7 +179,7 @@ TEST_F(ButtonTest, EscChoosesTheLastCancelButton)
         press(scan::enter);
         char keys[] = "ABC";
         EXPECT_EQ(button_bar(window, three, 3, keys, 8, 18), c.chosen) << c.labels[0];
-        EXPECT_EQ(beeps, 0);
+        EXPECT_EQ(beeps(), 0);
     }
 }
 

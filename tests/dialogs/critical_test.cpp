@@ -85,8 +85,8 @@ TEST_F(CriticalTest, HostErrorsBecomeCriticalErrorCodes)
         bool write;
         int code;  // -1: an ordinary error, no handler call
     } cases[] = {
-        {ENOMEDIUM, 1, false, 0x02}, {ENXIO, 2, false, 0x02}, {ENODEV, 1, true, 0x02},
-        {ESTALE, 3, false, 0x02},    {EROFS, 2, true, 0x00},  {EIO, 1, false, 0x0B},
+        {ENOMEDIUM, 1, false, 0x02}, {ENXIO, 3, false, 0x02}, {ENODEV, 1, true, 0x02},
+        {ESTALE, 3, false, 0x02},    {EROFS, 4, true, 0x00},  {EIO, 1, false, 0x0B},
         {EIO, 4, true, 0x0A},        {EACCES, 1, true, -1},   {ENOSPC, 1, true, -1},
         {ENOENT, 1, false, -1},      {ENOTDIR, 3, false, -1},
     };

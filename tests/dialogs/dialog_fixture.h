@@ -1,6 +1,6 @@
-// Shared fixture of the dialog tests: a freshly reset emulated PC with a fake clock (so beeps
-// and tick waits take no real time), a speaker that counts beeps, and helpers that read
-// video memory cell by cell and press keys through the keyboard controller.
+// Shared fixture of the dialog tests: a freshly reset emulated PC with the fake host of the
+// shared test support, a beep count, and helpers that read and write video memory cell by
+// cell and press keys through the keyboard controller.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "machine.h"
 #include "video.h"
 #include "window.h"
+#include "../support/screen.h"
 
 // Set-1 make codes of the keys the tests press.
 namespace scan {
@@ -32,28 +33,23 @@ using Screen = std::vector<Byte>;  // the 4000 bytes of page 0
 
 class DialogTest : public ::testing::Test {
 public:
-    static inline std::int64_t now_ns = 0;
-    static inline int beeps = 0;
-
     void SetUp() override { reset({}); }
 
+    // A fresh machine with the fake host of the shared test support (the clock moves only
+    // when the machine idles, so beeps cost no real time).
     void reset(const MachineConfig& config)
     {
         bios_reset(config);
-        machine_host_defaults();
-        now_ns = 1'000'000'000;
-        beeps = 0;
-        machine_host.clock_ns = [] { return now_ns += 1'000'000; };
-        machine_host.idle_until = [](std::int64_t deadline) {
-            if (deadline > now_ns)
-                now_ns = deadline;
-        };
-        machine_host.speaker = [](bool on, Word) {
-            if (on)
-                ++beeps;
-        };
+        fake_host::install();
         dos::heap_fail_at(0);
         top_window = nullptr;
+    }
+    static int beeps()
+    {
+        int n = 0;
+        for (auto [on, divisor] : fake_host::speaker_events)
+            n += on ? 1 : 0;
+        return n;
     }
 
     void TearDown() override { dos::heap_fail_at(0); }

@@ -9,6 +9,7 @@
 #include "dos.h"
 #include "hard_error.h"
 #include "keyboard.h"
+#include "terminal.h"
 #include "ui_start.h"
 
 namespace {
@@ -23,12 +24,17 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
+        restart();
+    }
+    // A fresh machine whose host records the screen at the dialog's first look at the
+    // keyboard (once it is drawn), and lets the test's keys arrive only from then on.
+    void restart()
+    {
+        reset({});
         hard_error_can_ask = [] { return true; };
         on_first_poll = nullptr;
         shown.clear();
-        // The first look at the keyboard happens once the dialog is drawn: record the screen
-        // then, and let the test's keys arrive only from that point on.
-        machine_host.pump_input = [] {
+        fake_host::on_pump = [] {
             if (!shown.empty())
                 return;
             shown = screen();
@@ -40,10 +46,9 @@ protected:
     }
     void TearDown() override
     {
-        hard_error_can_ask = terminal_available_default;
+        hard_error_can_ask = terminal_available;
         DialogTest::TearDown();
     }
-    static inline bool (*terminal_available_default)() = hard_error_can_ask;
 
     // Runs the handler and returns its reply to DOS.
     static int handle(unsigned device_status, unsigned error_code)
@@ -91,9 +96,7 @@ TEST_F(HardErrorTest, EveryMessageIsCentredInTheWindow)
 {
     for (const MessageCase& c : message_cases) {
         SCOPED_TRACE(c.message);
-        reset({});
-        hard_error_can_ask = [] { return true; };
-        shown.clear();
+        restart();
         char buffer[30];
         hard_error_message(c.status, c.code, buffer);
         EXPECT_STREQ(buffer, c.message);
@@ -204,8 +207,7 @@ TEST_F(HardErrorTest, ButtonChoicesGiveTheReplies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset({});
-        hard_error_can_ask = [] { return true; };
+        restart();
         InterruptHandler original = get_vector(0x09);
         hook_interrupts();
         for (auto [code, modifiers] : c.keys)
@@ -227,8 +229,7 @@ TEST_F(HardErrorTest, TextQuestionWhenNoWindowCanBeHad)
 {
     for (int failing : {1, 2}) {
         SCOPED_TRACE(failing);
-        reset({});
-        hard_error_can_ask = [] { return true; };
+        restart();
         fill_pattern();
         Screen before = screen();
         Byte echo_attr = before[(6 * 80 + 29) * 2 + 1];
@@ -257,7 +258,7 @@ TEST_F(HardErrorTest, TextQuestionWhenNoWindowCanBeHad)
         EXPECT_NE(cell(7, 29).ch, ' ') << "an extended key is not echoed";
         EXPECT_EQ(text(8, 0, 30), select + "e");
         EXPECT_EQ(cursor(), std::make_pair(9, 0));
-        EXPECT_EQ(beeps, 0);
+        EXPECT_EQ(beeps(), 0);
     }
 }
 

@@ -45,6 +45,7 @@ TEST_F(WindowTest, OpenDrawsBlankedFramedTitledWindow)
         for (int col = 11; col <= 18; ++col)
             EXPECT_EQ(cell(row, col), (Cell{' ', 0x17})) << row << "," << col;
     EXPECT_EQ(cursor(), std::make_pair(3, 7));
+    win_close(w);
 }
 
 TEST_F(WindowTest, OpenThenCloseLeavesEveryCellAndCursor)

@@ -53,10 +53,31 @@ const std::set<long>& waiting_syscalls()
 struct Sample {
     bool exists = false;
     bool waiting = false;  // blocked in one of waiting_syscalls()
+    bool unbounded = false;  // ... with no time limit
     long syscall = -2;
     unsigned long long rchar = 0, wchar = 0, voluntary_switches = 0;
     bool operator==(const Sample&) const = default;
 };
+
+// Whether a waiting call has no time limit, from its arguments in /proc/PID/syscall: a
+// timeout of -1 (poll, epoll_wait) or no timeout structure (ppoll, select, pselect6).
+bool without_time_limit(long call, const unsigned long long* args)
+{
+    if (call == SYS_read) return true;
+    if (call == SYS_ppoll) return args[2] == 0;
+    if (call == SYS_pselect6) return args[4] == 0;
+    if (call == SYS_epoll_pwait) return int(args[3]) < 0;
+#ifdef SYS_poll
+    if (call == SYS_poll) return int(args[2]) < 0;
+#endif
+#ifdef SYS_select
+    if (call == SYS_select) return args[4] == 0;
+#endif
+#ifdef SYS_epoll_wait
+    if (call == SYS_epoll_wait) return int(args[3]) < 0;
+#endif
+    return false;
+}
 
 std::string read_proc(pid_t pid, const char* what)
 {
@@ -82,8 +103,12 @@ Sample sample(pid_t pid)
     if (syscall.empty() || io.empty() || status.empty()) return s;
     s.exists = true;
     if (syscall.compare(0, 7, "running") != 0) {
-        s.syscall = std::strtol(syscall.c_str(), nullptr, 10);
+        std::istringstream fields(syscall);
+        fields >> s.syscall;
+        unsigned long long args[6] = {};
+        for (auto& a : args) fields >> std::hex >> a;
         s.waiting = waiting_syscalls().count(s.syscall) != 0;
+        s.unbounded = s.waiting && without_time_limit(s.syscall, args);
     }
     s.rchar = field(io, "rchar:");
     s.wchar = field(io, "wchar:");
@@ -221,15 +246,16 @@ struct Session::Impl {
     bool capturing = false;
     std::string captured;
 
+    // Writes all of `bytes`, waiting for room while the child is slow to read; gives up at
+    // the timeout. Does not read: it also runs inside libvterm's callbacks.
     void write_all(std::string_view bytes)
     {
-        while (!bytes.empty()) {
+        const auto end = deadline();
+        while (!bytes.empty() && Clock::now() < end) {
             const ssize_t n = ::write(master, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno == EAGAIN) {
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                 pollfd p{master, POLLOUT, 0};
                 poll(&p, 1, 10);
-                drain();
                 continue;
             }
             if (n <= 0) return;
@@ -292,8 +318,11 @@ struct Session::Impl {
         if (read < sent) return false;
         if (!lone_escape) return true;
         // A lone Esc is read, then the reader waits the Esc delay for a sequence to follow,
-        // which looks idle. So the first time it is seen waiting after reading the Esc only
-        // marks its count of sleeps; it must have slept again since, to have acted on it.
+        // which looks idle. A wait with no time limit is no such delay; otherwise the first
+        // time the reader is seen waiting after reading the Esc only marks its count of
+        // sleeps, and it must have slept again since, to have acted on the Esc.
+        for (const auto& [pid, after] : now)
+            if (after.unbounded) return true;
         if (!escape_mark) {
             escape_mark = slept;
             return false;
@@ -408,8 +437,10 @@ Session::Session(const std::vector<std::string>& argv, const Options& options)
 
 Session::~Session()
 {
+    const pid_t job = foreground_group();
+    if (job > 0 && job != impl_->child) kill(-job, SIGKILL);  // a job the child's shell ran
     if (!impl_->reap()) {
-        kill(impl_->child, SIGKILL);
+        kill(-impl_->child, SIGKILL);
         waitpid(impl_->child, &impl_->status, 0);
     }
     close(impl_->master);
@@ -579,8 +610,9 @@ std::string Session::screen_text() const
     std::string out;
     std::size_t kept = 0;
     for (int row = 0; row < impl_->options.rows; ++row) {
-        out += row_text(row);
-        if (!row_text(row).empty()) kept = out.size();
+        const std::string text = row_text(row);
+        out += text;
+        if (!text.empty()) kept = out.size();
         out += '\n';
     }
     out.resize(kept);

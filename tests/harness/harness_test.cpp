@@ -109,6 +109,18 @@ TEST(Harness, WaitIdleWaitsForASlowChild)
     EXPECT_EQ(s.screen_text().find("second"), std::string::npos);
 }
 
+// A lone Esc to a reader with no Esc delay (a plain read) is taken as read at once.
+TEST(Harness, LoneEscapeToAPlainReader)
+{
+    Session s = shell("stty raw -echo; IFS= read -r x; printf '%s' \"$x\" | od -An -tx1; read y");
+    ASSERT_TRUE(s.wait_idle());
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_idle());  // the shell is still in its read, with the Esc taken
+    s.send("\n");
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_NE(s.screen_text().find("1b"), std::string::npos);
+}
+
 TEST(Harness, WaitForAConditionAndForTheExit)
 {
     Session s = shell("sleep 0.1; echo ready; exit 3");

@@ -9,6 +9,7 @@
  *   TAVO_FAULT_ERRNO   the error of a failed call: EIO (default), ENOSPC or EACCES
  *   TAVO_FAULT_LOG     a file that receives one line per counted call ("3 write")
  *   TAVO_FAULT_NOFLOCK 1: flock succeeds without locking (to show what the lock prevents)
+ *   TAVO_FAULT_NO_DIRECTORY_LOCK 1: flock on a directory fails with EBADF, as on NFS
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -30,6 +31,7 @@ static size_t watched_length;
 static long fault_at;
 static int mode; /* 0 kill, 1 eio once, 2 eio from */
 static int no_flock;
+static int no_directory_lock;
 static int fault_errno = EIO;
 static int log_fd = -1;
 static long calls;
@@ -53,6 +55,8 @@ __attribute__((constructor)) static void start(void)
         fault_errno = EACCES;
     const char* nf = getenv("TAVO_FAULT_NOFLOCK");
     no_flock = nf && strcmp(nf, "1") == 0;
+    const char* nd = getenv("TAVO_FAULT_NO_DIRECTORY_LOCK");
+    no_directory_lock = nd && strcmp(nd, "1") == 0;
     const char* log = getenv("TAVO_FAULT_LOG");
     if (log) {
         int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
@@ -188,6 +192,13 @@ int flock(int fd, int operation)
     REAL(int, "flock", int, int);
     if (no_flock)
         return 0;
+    static int (*real_fstat)(int, struct stat*);
+    if (!real_fstat) real_fstat = (int (*)(int, struct stat*))dlsym(RTLD_NEXT, "fstat");
+    struct stat info;
+    if (no_directory_lock && real_fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EBADF;
+        return -1;
+    }
     FAIL_IF(watched_fd(fd), "flock");
     return real(fd, operation);
 }

@@ -2,6 +2,8 @@
 //   concurrency TAVO [SHIM]  8 copies released at once by a gate, 200 rounds, each copy
 //                            adding one directory; with SHIM the lock is defeated, to show
 //                            what it prevents (that run is expected to lose entries)
+//   concurrency-lock-file TAVO SHIM  the same where directories cannot be locked (as on
+//                            NFS), so that the lock file is used
 //   crash TAVO SHIM          SIGKILL at every file call of a rewrite in turn, then a clean run
 //   eio TAVO SHIM            EIO at every file call, once and from that call on (a device
 //                            fault: the critical-error handler may end the run at once)
@@ -61,6 +63,8 @@ struct Invocation {
     ::unsetenv("TAVO_CD_FILE");
     for (const auto& [name, value] : how.environment)
         ::setenv(name.c_str(), value.c_str(), 1);
+    if (how.environment.count("LD_PRELOAD"))  // in a sanitizer build the shim loads before ASan
+        ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
     int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 2);
@@ -144,12 +148,14 @@ bool ends_with_failure_message(const std::string& output)
 }
 
 // ---- Concurrency --------------------------------------------------------------------------
-int concurrency(const std::string& tavo, const std::string& shim)
+enum class Locking { directory, lock_file, defeated };
+
+int concurrency(const std::string& tavo, const std::string& shim, Locking locking)
 {
     constexpr int processes = 8;
     constexpr int rounds = 200;
     ScratchDrive drive;
-    bool defeated = !shim.empty();
+    bool defeated = locking == Locking::defeated;
     long lost = 0, expected_total = 0, failed_runs = 0, wrong_rounds = 0, temp_left = 0;
     std::vector<std::string> previous;  // directory lines after the last round
     for (int round = 0; round < rounds; ++round) {
@@ -174,6 +180,8 @@ int concurrency(const std::string& tavo, const std::string& shim)
                 Invocation how{added[p], {"/A"}, {}};
                 if (defeated)
                     how.environment = {{"LD_PRELOAD", shim}, {"TAVO_FAULT_NOFLOCK", "1"}};
+                if (locking == Locking::lock_file)
+                    how.environment = {{"LD_PRELOAD", shim}, {"TAVO_FAULT_NO_DIRECTORY_LOCK", "1"}};
                 exec_tavo(tavo, drive, how);
             }
             children.push_back(child);
@@ -209,9 +217,14 @@ int concurrency(const std::string& tavo, const std::string& shim)
     }
     std::printf("concurrency%s: %d processes x %d rounds: %ld of %ld entries lost, %ld rounds with a wrong file, "
                 "%ld runs failed, C:\\TAVO.TMP left after %ld rounds\n",
-                defeated ? " (lock defeated)" : "", processes, rounds, lost, expected_total, wrong_rounds, failed_runs,
-                temp_left);
+                defeated ? " (lock defeated)" : locking == Locking::lock_file ? " (lock file)" : "", processes, rounds,
+                lost, expected_total, wrong_rounds, failed_runs, temp_left);
     bool sound = lost == 0 && wrong_rounds == 0 && failed_runs == 0 && temp_left == 0;
+    bool lock_file = ::access((drive.root() + "/.tavo.lock").c_str(), F_OK) == 0;
+    if (lock_file != (locking == Locking::lock_file)) {
+        std::printf("  the lock file is %s\n", lock_file ? "there, although directories can be locked" : "missing");
+        sound = false;
+    }
     return defeated ? (sound ? 1 : 0) : (sound ? 0 : 1);
 }
 
@@ -298,6 +311,12 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
         std::printf("%s: %zu file calls: %s\n", s.name, calls.size(), join(calls).c_str());
         if (calls.size() < 5) {
             std::printf("  too few file calls seen: is the shim loaded?\n");
+            ++failures;
+        }
+        // The new file reaches the disk before the old content is deleted.
+        auto last = [&](const char* call) { return std::find(calls.rbegin(), calls.rend(), call) - calls.rbegin(); };
+        if (!(last("fsync") > last("unlink"))) {
+            std::printf("  no fsync before the last unlink\n");
             ++failures;
         }
         for (const std::string& mode : modes) {
@@ -513,7 +532,9 @@ int main(int argc, char** argv)
     std::string tavo = argc > 2 ? absolute(argv[2]) : "";
     std::string shim = argc > 3 ? absolute(argv[3]) : "";
     if (what == "concurrency" && !tavo.empty())
-        return concurrency(tavo, shim);
+        return concurrency(tavo, shim, shim.empty() ? Locking::directory : Locking::defeated);
+    if (what == "concurrency-lock-file" && !shim.empty())
+        return concurrency(tavo, shim, Locking::lock_file);
     if (what == "crash" && !shim.empty())
         return fault_sweep(tavo, shim, {"kill"});
     if (what == "eio" && !shim.empty())
@@ -526,6 +547,6 @@ int main(int argc, char** argv)
         return real_faults(tavo);
     if (what == "real-faults-inside" && !tavo.empty())
         return real_faults_inside(tavo);
-    std::fprintf(stderr, "usage: %s concurrency|crash|eio|errors|end-to-end|real-faults TAVO [SHIM]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s concurrency|concurrency-lock-file|crash|eio|errors|end-to-end|real-faults TAVO [SHIM]\n", argv[0]);
     return 2;
 }

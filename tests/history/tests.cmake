@@ -15,13 +15,16 @@ set_target_properties(history_fault_shim PROPERTIES PREFIX "")
 add_executable(history_sweep ${CMAKE_CURRENT_LIST_DIR}/sweep.cpp ${CMAKE_CURRENT_LIST_DIR}/scratch_drive.cpp)
 target_include_directories(history_sweep PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos)  # constants only
 add_test(NAME history_concurrency COMMAND history_sweep concurrency $<TARGET_FILE:tavo>)
+add_test(NAME history_concurrency_lock_file
+  COMMAND history_sweep concurrency-lock-file $<TARGET_FILE:tavo> $<TARGET_FILE:history_fault_shim>)
 foreach(sweep crash eio errors)
   add_test(NAME history_${sweep} COMMAND history_sweep ${sweep} $<TARGET_FILE:tavo> $<TARGET_FILE:history_fault_shim>)
 endforeach()
-set_tests_properties(history_concurrency history_crash history_eio history_errors PROPERTIES TIMEOUT 300)
+set_tests_properties(history_concurrency history_concurrency_lock_file history_crash history_eio history_errors
+  PROPERTIES TIMEOUT 300)
 add_test(NAME history_real_faults COMMAND history_sweep real-faults $<TARGET_FILE:tavo>)
 set_tests_properties(history_real_faults PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+add_test(NAME history_end_to_end COMMAND history_sweep end-to-end $<TARGET_FILE:tavo>)
 
 # The fuzz corpus of the history reader, replayed under the sanitizers.
 include(${PROJECT_SOURCE_DIR}/fuzz/fuzz.cmake)
-add_test(NAME history_end_to_end COMMAND history_sweep end-to-end $<TARGET_FILE:tavo>)

@@ -397,6 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
     PickList, Finish,
     ::testing::Values(FinishCase{"ColourStandardShape", {}, 0, 0x0607},
                       FinishCase{"MonochromeStandardShape", {.adapter = Adapter::mda}, 0, 0x0B0C},
+                      FinishCase{"CgaRetraceTimedCopies", {.adapter = Adapter::cga}, 0, 0x0607},
                       FinishCase{"InnerMenuLeavesCursorHidden", {}, 1, 0x2000}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -223,6 +223,72 @@ TEST_F(SelectProgram, EnterChangesToTheHighlightedEntry)
     EXPECT_EQ(handed_off(), (root / "c" / "work").string());
 }
 
+// ---- In a real shell with the shell function ----------------------------------------------
+
+struct ShellCase {
+    const char* name;
+    const char* shell;
+    bool choose;  // Down and Enter (D:\DATA) or Esc
+};
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+
+class InShell : public SelectProgram, public ::testing::WithParamInterface<ShellCase> {};
+
+// The shell function is copied next to a build/tavo, as in a source tree, and sourced by a
+// shell that then runs tavo /S and reports where it is.
+TEST_P(InShell, MovesTheShellOnlyWhenAnEntryIsChosen)
+{
+    const ShellCase& c = GetParam();
+    const std::string found = "/usr/bin/" + std::string(c.shell);
+    if (!fs::exists(found) && !fs::exists("/bin/" + std::string(c.shell)))
+        GTEST_SKIP() << c.shell << " is not installed";
+    fs::create_directories(root / "tree" / "shell");
+    fs::create_directories(root / "tree" / "build");
+    fs::create_directories(root / "tmp");
+    const std::string function = "tavo." + std::string(c.shell);
+    fs::copy_file(fs::path(TAVO_SHELL_DIR) / function, root / "tree" / "shell" / function);
+    fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
+    write_history({"2 1", "C:\\WORK", "D:\\DATA"});
+    const std::string before = read(history());
+
+    const std::string source = (root / "tree" / "shell" / function).string();
+    const std::string start = (root / "c").string();
+    std::string script;
+    if (std::string(c.shell) == "fish")
+        script = "source '" + source + "'; cd '" + start +
+                 "'; tavo /S; printf 'status=%s pwd=%s\\n' $status $PWD; read x";
+    else
+        script = ". '" + source + "'; cd '" + start +
+                 "'; tavo /S; printf 'status=%s pwd=%s\\n' $? \"$PWD\"; read x";
+    harness::Options o = options();
+    o.environment = {o.environment[0], "TMPDIR=" + (root / "tmp").string()};
+    // zsh and fish wait for their child in ways the idle wait does not count as idle, so
+    // this test waits for what the screen shows instead.
+    Session s({c.shell, "-c", script}, o);
+    ASSERT_TRUE(s.wait_for([&] { return shows_title(s, 10); })) << s.screen_text();
+    if (c.choose) {
+        s.press(Key::down);
+        ASSERT_TRUE(s.wait_for([&] { return s.cell(12, 22).bg == light_grey; }));
+        s.press(Key::enter);
+    } else {
+        s.press(Key::escape);
+    }
+    const std::string want =
+        "status=0 pwd=" + (c.choose ? (root / "d" / "data").string() : start);
+    EXPECT_TRUE(s.wait_for([&] { return s.screen_text().find(want) != std::string::npos; }))
+        << s.screen_text();
+    EXPECT_EQ(read(history()), before);
+    s.send("\r");
+    s.wait_exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Select, InShell,
+    ::testing::Values(ShellCase{"BashChoice", "bash", true}, ShellCase{"BashEsc", "bash", false},
+                      ShellCase{"ZshChoice", "zsh", true}, ShellCase{"ZshEsc", "zsh", false},
+                      ShellCase{"FishChoice", "fish", true}, ShellCase{"FishEsc", "fish", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Without a terminal --------------------------------------------------------------------
 
 struct Ended {

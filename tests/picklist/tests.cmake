@@ -11,6 +11,7 @@ target_include_directories(select_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # /S from the real binary, in a pseudo-terminal and without a terminal.
 add_executable(select_e2e_test ${CMAKE_CURRENT_LIST_DIR}/select_e2e_test.cpp)
 target_link_libraries(select_e2e_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
-target_compile_definitions(select_e2e_test PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>")
+target_compile_definitions(select_e2e_test PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>"
+                           TAVO_SHELL_DIR="${PROJECT_SOURCE_DIR}/shell")
 add_dependencies(select_e2e_test tavo)
 gtest_discover_tests(select_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

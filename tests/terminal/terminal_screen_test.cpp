@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,17 @@ void expect_restored(const Session& s)
     EXPECT_TRUE(t.c_lflag & ICANON);
     EXPECT_TRUE(t.c_lflag & ECHO);
     EXPECT_TRUE(t.c_lflag & ISIG);
+}
+
+// A sanitizer build handles crash signals itself: the terminal's handler passes them on.
+bool sanitizer_reports(int sig)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return sig == SIGSEGV || sig == SIGBUS;
+#else
+    (void)sig;
+    return false;
+#endif
 }
 
 // ---- What the screen shows ----
@@ -89,6 +101,20 @@ TEST(TerminalScreen, ShowsVideoMemoryCharactersAndColours)
         EXPECT_EQ(s.cell(19, 30).bg, 7);  // "reverse": black on light grey (70h)
         EXPECT_EQ(s.cell(19, 30).fg, 0);
     }
+}
+
+// A terminal without colours shows coloured backgrounds in reverse video.
+TEST(TerminalScreen, WithoutColoursBackgroundsAreReversed)
+{
+    harness::Options o;
+    o.term = "vt100";
+    Session s = demo({}, o);
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(s.cell(5, 20).ch, U'╔');
+    EXPECT_TRUE(s.cell(5, 20).reverse);
+    EXPECT_TRUE(s.cell(6, 22).reverse);
+    EXPECT_FALSE(s.cell(18, 22).reverse);
+    EXPECT_EQ(s.cell(5, 20).bg, -1);
 }
 
 // A name holding ESC (1Bh) and BEL (07h) shows their glyphs; the bytes never reach the
@@ -234,6 +260,23 @@ TEST(TerminalKeys, KeysReachTheLibraryAsPcKeys)
         ASSERT_TRUE(s.wait_idle());
         EXPECT_EQ(key_line(s), "key " + std::to_string(++n) + ": " + std::to_string(int(letter)));
     }
+    s.send("\x1bx");  // Alt+X as xterm sends it: Esc and the letter together
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(key_line(s), "key " + std::to_string(++n) + ": -45");
+    s.send("\xc3\xa9");  // e acute, UTF-8: no key of its own, code page 437 byte 82h
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(key_line(s), "key " + std::to_string(++n) + ": 130");
+}
+
+// More keys at once than the BIOS ring holds (15): none is lost, the rest wait in the
+// terminal until the ring has room.
+TEST(TerminalKeys, APasteLongerThanTheKeyboardRingLosesNothing)
+{
+    Session s = demo();
+    ASSERT_TRUE(s.wait_idle());
+    s.send("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");  // no key of the demo's own
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(key_line(s), "key 36: 57");
 }
 
 TEST(TerminalKeys, BarMovesWithTheArrows)
@@ -323,9 +366,10 @@ TEST(TerminalRestore, AfterEachFatalSignal)
         s.signal(sig);
         const auto status = s.wait_exit();
         ASSERT_TRUE(status.has_value());
+        expect_restored(s);
+        if (sanitizer_reports(sig)) continue;  // its handler ran after ours, and exits 1
         EXPECT_TRUE(WIFSIGNALED(*status));
         EXPECT_EQ(WTERMSIG(*status), sig);
-        expect_restored(s);
     }
 }
 
@@ -430,7 +474,8 @@ TEST(TerminalIdle, WaitingForAKeyUsesUnderOnePercentOfACore)
 // screen shows; what is printed lands in the file, not on the screen.
 TEST(TerminalOutput, StandardOutputRedirectedWhileTheScreenShows)
 {
-    char path[] = "/tmp/terminal_demo_out_XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "terminal_demo_XXXXXX").string();
+    char* path = pattern.data();
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);

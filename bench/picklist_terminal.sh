@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Benchmark, not a test: /S of the real binary in a pseudo-terminal (start to first full
+# frame, bytes per bar move, CPU while waiting). Builds its driver against the test harness.
+# Usage: bench/picklist_terminal.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+here=$(cd -- "$(dirname -- "$0")" && pwd)
+source_dir=$(dirname -- "$here")
+build=${1:-$source_dir/build}
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+g++ -std=c++20 -O2 -I"$source_dir/tests/harness" "$here/picklist_terminal.cc" \
+    "$source_dir/tests/harness/harness.cpp" $(pkg-config --cflags --libs vterm) -lutil \
+    -o "$work/driver"
+"$work/driver" "$build/tavo"

@@ -1,0 +1,53 @@
+// On a terminal the program's last line is ended, so the shell's prompt starts on a line of
+// its own; the bytes written to a pipe or file stay exactly the program's messages.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Case {
+    const char* argument;  // nullptr: no argument
+    int first_blank_row;   // the row the cursor must be on, at column 0
+};
+
+class TerminalLine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TerminalLine, CursorStartsALineAfterTheLastMessage)
+{
+    std::string pattern = (fs::temp_directory_path() / "tavo-line-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    fs::path home = fs::canonical(pattern);
+
+    harness::Options options;
+    options.directory = home;
+    options.environment = {"HOME=" + home.string(), "TAVO_DRIVES=C:=" + home.string()};
+    std::vector<std::string> command = {TAVO_BINARY};
+    if (GetParam().argument)
+        command.push_back(GetParam().argument);
+    harness::Session session(command, options);
+    auto status = session.wait_exit();
+    ASSERT_TRUE(status && WIFEXITED(*status));
+
+    EXPECT_EQ(session.cursor().row, GetParam().first_blank_row) << session.screen_text();
+    EXPECT_EQ(session.cursor().col, 0) << session.screen_text();
+    EXPECT_EQ(session.row_text(GetParam().first_blank_row), "");
+    fs::remove_all(home);
+}
+
+// No argument: banner, then "\nCurrent directory is C:\" with no line end of its own.
+// "/X": its message ends in a line break already, so no blank line is added.
+INSTANTIATE_TEST_SUITE_P(Messages, TerminalLine,
+                         ::testing::Values(Case{nullptr, 2}, Case{"/X", 3}),
+                         [](const auto& info) {
+                             return std::string(info.param.argument ? "BadSwitch" : "NoArgument");
+                         });
+
+}  // namespace

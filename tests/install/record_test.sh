@@ -62,8 +62,10 @@ run() {  # run CASE_DIR [pty]
         sleep 30 >"$dir/keys" 2>/dev/null &
         local holder=$!
         TERM=xterm-256color timeout 20 script -qefc "$cmd" /dev/null <"$dir/keys" >"$dir/log" 2>&1
+        local status=$?
         kill "$holder" 2>/dev/null
         wait "$holder" 2>/dev/null
+        [ "$status" -ne 124 ] || fail "the shell still ran after 20 s: $(tr -c '[:print:]\n' . <"$dir/log")"
     else
         timeout 20 bash -c "$cmd" >"$dir/log" 2>&1
     fi

@@ -56,7 +56,7 @@ __tavo_record() {
 
 if [ "${TAVO_RECORD-}" = 1 ]; then
     __tavo_recorded=$PWD
-    if [[ ${PROMPT_COMMAND@a} == *a* ]]; then
+    if [[ -v PROMPT_COMMAND && ${PROMPT_COMMAND@a} == *a* ]]; then
         [[ " ${PROMPT_COMMAND[*]} " == *" __tavo_record "* ]] || PROMPT_COMMAND+=(__tavo_record)
     elif [ -z "${PROMPT_COMMAND-}" ]; then
         PROMPT_COMMAND=__tavo_record

@@ -46,6 +46,7 @@ tavo() {
 # hand-off file (so it never moves the shell), and TERM=dumb keeps it off the terminal, so
 # a drive fault ends it at once instead of asking. Subshells ($(cd dir; ...)) are left out.
 __tavo_record() {
+    emulate -L zsh
     (( ZSH_SUBSHELL )) && return 0
     [[ -n $__tavo_changing || $PWD == "$__tavo_recorded" ]] && return 0
     typeset -g __tavo_recorded=$PWD
@@ -53,6 +54,7 @@ __tavo_record() {
     return 0
 }
 
+typeset -g __tavo_changing=
 if [[ ${TAVO_RECORD-} == 1 ]]; then
     typeset -g __tavo_recorded=$PWD
     autoload -Uz add-zsh-hook

@@ -49,7 +49,7 @@ __tavo_record() {
     local status=$?
     if [ "$PWD" != "$__tavo_recorded" ]; then
         __tavo_recorded=$PWD
-        TAVO_CD_FILE= TERM=dumb command "$__tavo_bin" /A >/dev/null 2>&1 </dev/null
+        TAVO_CD_FILE='' TERM=dumb command "$__tavo_bin" /A >/dev/null 2>&1 </dev/null
     fi
     return "$status"
 }

@@ -50,7 +50,7 @@ __tavo_record() {
     (( ZSH_SUBSHELL )) && return 0
     [[ -n $__tavo_changing || $PWD == "$__tavo_recorded" ]] && return 0
     typeset -g __tavo_recorded=$PWD
-    TAVO_CD_FILE= TERM=dumb command "$__tavo_bin" /A >/dev/null 2>&1 </dev/null
+    TAVO_CD_FILE='' TERM=dumb command "$__tavo_bin" /A >/dev/null 2>&1 </dev/null
     return 0
 }
 

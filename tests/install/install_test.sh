@@ -41,7 +41,7 @@ if command -v man >/dev/null; then
     done
     # Manual pages are read in 80 columns.
     long=$(awk 'length > 80' "$work/man.txt")
-    [ -z "$long" ] && : || fail "man page lines over 80 columns: $long"
+    [ -z "$long" ] || fail "man page lines over 80 columns: $long"
 else
     echo "man not installed: man page rendering not checked"
 fi

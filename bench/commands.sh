@@ -3,7 +3,8 @@
 #   tavo DIR (change and record into a full 23-entry history), tavo /B, tavo /A with
 #   nothing to change, each against a minimal dynamically linked C++ program and against
 #   `zoxide add DIR`; then the peak memory (maximum resident set) of each command.
-# Usage: bench/commands.sh [path/to/tavo]     (default: build/tavo)
+# Usage: [TMPDIR=dir] bench/commands.sh [path/to/tavo]   (default: build/tavo; the history
+# and the directories are made under TMPDIR, so its filesystem sets the cost of fsync)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tavo=$(realpath "${1:-$root/build/tavo}")
@@ -11,7 +12,7 @@ for tool in hyperfine zoxide g++ /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is needed (see .ci/deps)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavo-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 home=$work/home
 mkdir -p "$home"/d{01..30} "$work/zoxide"

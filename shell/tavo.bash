@@ -33,10 +33,10 @@ tavo() {
     [ -n "$dirs" ] && export TAVO_DIRS="${dirs%$'\n'}"
     if [ -n "$dir" ] && [ "$dir" != "$PWD" ]; then
         builtin cd -- "$dir" || return
+        # The program has already dealt with the history for its own change (/B and /S
+        # keep it as it is), so the recording below must not add it again.
+        __tavo_recorded=$PWD
     fi
-    # The program has already dealt with the history for its own change (/B and /S keep
-    # it as it is), so the recording below must not add it again.
-    __tavo_recorded=$PWD
     return "$status"
 }
 

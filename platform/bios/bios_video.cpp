@@ -44,10 +44,14 @@ Word equipment_video_bits(Adapter adapter, Byte mode)
     return 0x00;
 }
 
+// Both text segments, B000h and B800h, become blanks in light grey on black.
 void blank_video_memory()
 {
-    for (std::uint32_t offset = 0; offset < 0x10000; offset += 2)
-        poke16(video_segment_mono, Word(offset), 0x0720);
+    Byte* cells = memory_pointer(video_segment_mono, 0);
+    for (std::uint32_t offset = 0; offset < 0x10000; offset += 2) {
+        cells[offset] = ' ';
+        cells[offset + 1] = 0x07;
+    }
 }
 
 // ---- The state the services work on, all of it in the data area ----------------------

@@ -359,16 +359,19 @@ std::string find_entry(const std::string& directory, const std::string& name)
     return best;
 }
 
-bool resolve(const char* path, Resolved& out)
+// Where a DOS path starts: its drive, the names of the directory it is relative to (none
+// for a path from the root), and the names it goes on with. False, with last_error set,
+// for an unmapped drive or a relative path on a drive whose directory is unknown.
+bool start_of_path(const char* path, int& drive, Components& names, Components& parts)
 {
-    int drive = drive_of(path);
+    drive = drive_of(path);
     if (!mapped(drive)) {
         last_error = error_invalid_drive;
         return false;
     }
     const Drive& d = drives[drive];
     const char* rest = path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
-    Components names;
+    names.clear();
     if (!is_separator(rest[0])) {
         if (!d.known) {
             last_error = error_path_not_found;
@@ -376,7 +379,17 @@ bool resolve(const char* path, Resolved& out)
         }
         names = d.directory;
     }
-    Components parts = split(rest, [](char c) { return is_separator(c); });
+    parts = split(rest, [](char c) { return is_separator(c); });
+    return true;
+}
+
+bool resolve(const char* path, Resolved& out)
+{
+    int drive = 0;
+    Components names, parts;
+    if (!start_of_path(path, drive, names, parts))
+        return false;
+    const Drive& d = drives[drive];
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         bool last = i + 1 == parts.size();
@@ -434,22 +447,11 @@ char* _getcwd(char* buffer, int size) { return _getdcwd(0, buffer, size); }
 
 char* _fullpath(char* absolute, const char* path, std::size_t size)
 {
-    int drive = drive_of(path);
-    if (!mapped(drive)) {
-        last_error = error_invalid_drive;
+    int drive = 0;
+    Components names, parts;
+    if (!start_of_path(path, drive, names, parts))
         return nullptr;
-    }
-    const Drive& d = drives[drive];
-    const char* rest = path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
-    Components names;
-    if (!is_separator(rest[0])) {
-        if (!d.known) {
-            last_error = error_path_not_found;
-            return nullptr;
-        }
-        names = d.directory;
-    }
-    for (const auto& part : split(rest, [](char c) { return is_separator(c); })) {
+    for (const auto& part : parts) {
         if (part == "..") {
             if (!names.empty())
                 names.pop_back();

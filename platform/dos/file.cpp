@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -18,9 +19,11 @@
 
 namespace dos {
 
+// Every field starts as zero, so the table of streams lies in zeroed storage and costs
+// nothing at start; `buffer` must stay last (see clear_stream).
 struct File {
     bool in_use = false;
-    int fd = -1;
+    int fd = 0;  // meaningful while in_use
     int drive = 0;
     bool writing = false;
     bool text = true;
@@ -30,7 +33,7 @@ struct File {
     std::size_t next = 0;
     std::size_t filled = 0;
     // One buffer holds a whole history rewrite, so the new file reaches the host in one write.
-    char buffer[8192];
+    char buffer[8192] = {};
 };
 
 namespace {
@@ -46,6 +49,9 @@ constexpr int error_invalid_parameter = 87;
 // The run time's table of streams: a fixed number of them, as on DOS.
 constexpr int max_open_files = 20;
 File files[max_open_files];
+
+// Back to the state of an unused stream; the buffer's old bytes do not matter.
+void clear_stream(File* file) { std::memset(static_cast<void*>(file), 0, offsetof(File, buffer)); }
 
 int dos_error(int host_errno, bool write)
 {
@@ -251,7 +257,7 @@ File* fopen(const char* path, const char* mode)
         ::close(fd);
         return nullptr;
     }
-    *file = File{};
+    clear_stream(file);
     file->in_use = true;
     file->fd = fd;
     file->drive = where.drive;
@@ -337,7 +343,7 @@ int fclose(File* file)
         last_error = dos_error(saved_errno, file->writing);
         good = false;
     }
-    *file = File{};
+    clear_stream(file);
     return good ? 0 : EOF;
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -49,5 +50,35 @@ INSTANTIATE_TEST_SUITE_P(Messages, TerminalLine,
                          [](const auto& info) {
                              return std::string(info.param.argument ? "BadSwitch" : "NoArgument");
                          });
+
+// The pick list comes and goes on the alternate screen; the banner written before it stays,
+// and the cursor comes back after it rather than to the start of its line.
+TEST(TerminalLineAfterList, BannerStaysAndTheNextLineStartsBelowIt)
+{
+    std::string pattern = (fs::temp_directory_path() / "tavo-line-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    fs::path home = fs::canonical(pattern);
+    {
+        std::FILE* history = std::fopen((home / "TAVO.DAT").c_str(), "wb");
+        ASSERT_NE(history, nullptr);
+        std::fputs("1 1\r\nC:\\\r\n", history);
+        std::fclose(history);
+    }
+    harness::Options options;
+    options.directory = home;
+    options.environment = {"HOME=" + home.string(), "TAVO_DRIVES=C:=" + home.string()};
+    harness::Session session({TAVO_BINARY, "/S"}, options);
+    ASSERT_TRUE(session.wait_idle());
+    ASSERT_TRUE(session.alternate_screen());
+    session.press(harness::Key::escape);
+    auto status = session.wait_exit();
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+
+    EXPECT_FALSE(session.alternate_screen());
+    EXPECT_EQ(session.row_text(0), "TAVO 1.0 - change drive and directory, and back again");
+    EXPECT_EQ(session.cursor(), (harness::Position{1, 0})) << session.screen_text();
+    fs::remove_all(home);
+}
 
 }  // namespace

@@ -16,9 +16,9 @@ add_executable(history_sweep ${CMAKE_CURRENT_LIST_DIR}/sweep.cpp ${CMAKE_CURRENT
 target_include_directories(history_sweep PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos)  # constants only
 add_test(NAME history_concurrency COMMAND history_sweep concurrency $<TARGET_FILE:tavo>)
 add_test(NAME history_concurrency_lock_file
-  COMMAND history_sweep concurrency-lock-file $<TARGET_FILE:tavo> $<TARGET_FILE:history_fault_shim>)
+  COMMAND history_sweep concurrency-lock-file $<TARGET_FILE:tavo_shared> $<TARGET_FILE:history_fault_shim>)
 foreach(sweep crash eio errors)
-  add_test(NAME history_${sweep} COMMAND history_sweep ${sweep} $<TARGET_FILE:tavo> $<TARGET_FILE:history_fault_shim>)
+  add_test(NAME history_${sweep} COMMAND history_sweep ${sweep} $<TARGET_FILE:tavo_shared> $<TARGET_FILE:history_fault_shim>)
 endforeach()
 set_tests_properties(history_concurrency history_concurrency_lock_file history_crash history_eio history_errors
   PROPERTIES TIMEOUT 300)

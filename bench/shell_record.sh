@@ -51,14 +51,11 @@ for shell in bash zsh fish; do
         esac
         rm -f "$work/c/TAVO.DAT"
         # shellcheck disable=SC2059
-        hyperfine --warmup 2 --runs 10 --style none --export-json "$work/result.json" \
+        hyperfine --warmup 2 --runs 10 --style none --export-csv "$work/result.csv" \
             "$(printf "$run" "$work/$shell.$kind.off")" "$(printf "$run" "$work/$shell.$kind.on")" >/dev/null
-        python3 - "$work/result.json" "$shell" "$kind" "${!n}" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-off, on = (r["median"] for r in results)
-n = int(sys.argv[4])
-print(f"{sys.argv[2]:<6} {sys.argv[3]:<7} {n:>6} {off*1e3:>12.1f} {on*1e3:>12.1f} {(on-off)/n*1e6:>14.1f}")
-PY
+        # Rows: off, then on; the fourth column is the median in seconds.
+        awk -F, -v shell=$shell -v kind=$kind -v n=${!n} 'NR == 2 { off = $4 } NR == 3 { on = $4 }
+            END { printf "%-6s %-7s %6d %12.1f %12.1f %14.1f\n", shell, kind, n, off * 1e3, on * 1e3, (on - off) / n * 1e6 }' \
+            "$work/result.csv"
     done
 done

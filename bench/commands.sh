@@ -34,15 +34,28 @@ hyperfine -N --warmup 20 --min-runs 200 --style basic \
     -n "zoxide add DIR" "zoxide add $home/d01" \
     -n "tavo DIR" "$tavo C:\\\\D01" \
     -n "tavo /B" "$tavo /B" \
-    --export-markdown "$work/change.md" >/dev/null
+    --export-json "$work/change.json" >/dev/null
 # /A with nothing to change: the current directory already heads the history.
 cd "$home/d01"
 "$tavo" /A >/dev/null
 hyperfine -N --warmup 20 --min-runs 200 --style basic \
     -n minimal "$work/minimal" \
     -n "tavo /A (unchanged)" "$tavo /A" \
-    --export-markdown "$work/add.md" >/dev/null
-cat "$work/change.md" "$work/add.md"
+    --export-json "$work/add.json" >/dev/null
+# Medians, and each command against the minimal program and zoxide of the same run.
+python3 - "$work/change.json" "$work/add.json" <<'PY'
+import json, statistics, sys
+print("| command | median (µs) | × minimal | × zoxide add |")
+print("|---|---|---|---|")
+for name in sys.argv[1:]:
+    results = {r["command"]: statistics.median(r["times"]) * 1e6 for r in json.load(open(name))["results"]}
+    minimal, zoxide = results["minimal"], results.get("zoxide add DIR")
+    for command, median in results.items():
+        if command == "minimal" and name != sys.argv[1]:
+            continue
+        versus_zoxide = f"{median / zoxide:.2f}" if zoxide else ""
+        print(f"| {command} | {median:.0f} | {median / minimal:.2f} | {versus_zoxide} |")
+PY
 
 echo
 echo "| command | peak memory (KiB) |"
@@ -50,5 +63,7 @@ echo "|---|---|"
 for cmd in "$work/minimal" "zoxide add $home/d01" "$tavo C:\\D01" "$tavo /B" "$tavo /A" "$tavo"; do
     /usr/bin/time -f '%M' -o "$work/peak" $cmd >/dev/null 2>&1 || true
     kib=$(tail -n 1 "$work/peak")
-    echo "| ${cmd#"$work/"} | $kib |"
+    label=${cmd//"$work/"/}
+    label=${label//"$tavo"/tavo}
+    echo "| ${label//"$home"/HOME} | $kib |"
 done

@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos.h"
@@ -51,7 +53,7 @@ bool dos_can_hold(const std::string& name)
     return name.find_first_of("\r\n\\") == std::string::npos;
 }
 
-bool same_ignoring_case(const std::string& a, const std::string& b)
+bool same_ignoring_case(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -346,8 +348,10 @@ std::string find_entry(const std::string& directory, const std::string& name)
     if (!listing)
         return "";
     std::string best;
+    // Compared in place: a home directory may hold hundreds of names, and this runs for
+    // every name of every path that is not spelt as on disk.
     while (const dirent* entry = ::readdir(listing)) {
-        std::string candidate = entry->d_name;
+        std::string_view candidate = entry->d_name;
         if (candidate == "." || candidate == ".." || !same_ignoring_case(candidate, name))
             continue;
         if (best.empty() || candidate < best)

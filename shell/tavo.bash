@@ -22,6 +22,9 @@ tavo() {
     file=$(mktemp "${TMPDIR:-/tmp}/tavo.XXXXXX") || return 1
     TAVO_CD_FILE=$file command "$__tavo_bin" "$@"
     status=$?
+    # 137 is death by SIGKILL, which the program cannot catch: the terminal is left as
+    # its pick list had it. See __tavo_restore_tty.
+    [ "$status" -eq 137 ] && __tavo_restore_tty
     dir= dirs=
     # Read as bytes: in a UTF-8 locale bash would run a Latin-1 byte into the line break.
     {
@@ -38,6 +41,20 @@ tavo() {
         __tavo_recorded=$PWD
     fi
     return "$status"
+}
+
+# The terminal after a SIGKILL of the program, on /dev/tty (standard output may be
+# redirected; nothing is done when /dev/tty does not open): from terminfo, keypad off,
+# attributes off, cursor shown, the main screen; then the line modes the program's raw mode
+# turns off (canonical input, echo, signal keys, CR to NL in, NL to CR NL out) on again and
+# its no-flush off. Control characters, sizes and other flags stay as they are, unlike
+# `stty sane`; XON/XOFF flow control, which the raw mode also turns off, stays off, as it
+# cannot be known whether it was on.
+__tavo_restore_tty() {
+    {
+        printf '%s\n' rmkx sgr0 cnorm rmcup | command tput -S
+        command stty icanon echo isig iexten icrnl onlcr -noflsh
+    } 2>/dev/null >/dev/tty </dev/tty
 }
 
 # Recording: at each prompt, when the directory differs from the one last seen, tavo /A,

@@ -20,6 +20,9 @@ function tavo --description 'Change drive and directory, and back again'
     set -l file (mktemp "$tmp/tavo.XXXXXX"); or return 1
     TAVO_CD_FILE=$file command $__tavo_bin $argv
     set -l tavo_status $status
+    # 137 is death by SIGKILL, which the program cannot catch: the terminal is left as
+    # its pick list had it. See __tavo_restore_tty.
+    test $tavo_status -eq 137; and __tavo_restore_tty
     set -l lines (string split0 <$file | string split \n)
     command rm -f -- $file
     # The other drives' directories, for the next run (one "C:\src" line each).
@@ -38,6 +41,22 @@ function tavo --description 'Change drive and directory, and back again'
         test $cd_status -eq 0; or return $cd_status
     end
     return $tavo_status
+end
+
+# The terminal after a SIGKILL of the program, on /dev/tty (standard output may be
+# redirected; nothing is done when /dev/tty does not open): from terminfo, keypad off,
+# attributes off, cursor shown, the main screen; then the line modes the program's raw mode
+# turns off (canonical input, echo, signal keys, CR to NL in, NL to CR NL out) on again and
+# its no-flush off. Control characters, sizes and other flags stay as they are, unlike
+# `stty sane`; XON/XOFF flow control, which the raw mode also turns off, stays off, as it
+# cannot be known whether it was on.
+function __tavo_restore_tty --description 'Put the terminal back after tavo was killed'
+    # Through sh: fish warns of a redirection that fails whatever its standard error is.
+    command sh -c '{
+        printf "%s\\n" rmkx sgr0 cnorm rmcup | tput -S
+        stty icanon echo isig iexten icrnl onlcr -noflsh
+    } >/dev/tty </dev/tty' 2>/dev/null
+    return 0
 end
 
 # Recording: a handler of changes of PWD, beside those already there. When the directory

@@ -22,6 +22,9 @@ tavo() {
     file=$(mktemp "${TMPDIR:-/tmp}/tavo.XXXXXX") || return 1
     TAVO_CD_FILE=$file command "$__tavo_bin" "$@"
     tavo_status=$?
+    # 137 is death by SIGKILL, which the program cannot catch: the terminal is left as
+    # its pick list had it. See __tavo_restore_tty.
+    (( tavo_status == 137 )) && __tavo_restore_tty
     {
         IFS= read -r dir
         IFS= read -r -d '' dirs
@@ -39,6 +42,25 @@ tavo() {
         (( cd_status == 0 )) || return $cd_status
     fi
     return $tavo_status
+}
+
+# The terminal after a SIGKILL of the program, on /dev/tty (standard output may be
+# redirected; nothing is done when /dev/tty does not open): from terminfo, keypad off,
+# attributes off, cursor shown, the main screen; then the line modes the program's raw mode
+# turns off (canonical input, echo, signal keys, CR to NL in, NL to CR NL out) on again and
+# its no-flush off. Control characters, sizes and other flags stay as they are, unlike
+# `stty sane`; XON/XOFF flow control, which the raw mode also turns off, stays off, as it
+# cannot be known whether it was on.
+__tavo_restore_tty() {
+    emulate -L zsh
+    # The outer braces also silence the message of a /dev/tty that does not open.
+    {
+        {
+            print -rl -- rmkx sgr0 cnorm rmcup | command tput -S
+            command stty icanon echo isig iexten icrnl onlcr -noflsh
+        } >/dev/tty </dev/tty
+    } 2>/dev/null
+    return 0
 }
 
 # Recording: a chpwd hook, added after the hooks already there. When the directory differs

@@ -48,8 +48,8 @@ tavo() {
 # attributes off, cursor shown, the main screen; then the line modes the program's raw mode
 # turns off (canonical input, echo, signal keys, CR to NL in, NL to CR NL out) on again and
 # its no-flush off. Control characters, sizes and other flags stay as they are, unlike
-# `stty sane`; XON/XOFF flow control, which the raw mode also turns off, stays off, as it
-# cannot be known whether it was on.
+# `stty sane`; XON/XOFF flow control and interrupt on break, which the raw mode also
+# turns off, stay off, as it cannot be known whether they were on.
 __tavo_restore_tty() {
     {
         printf '%s\n' rmkx sgr0 cnorm rmcup | command tput -S

@@ -79,24 +79,6 @@ std::string join_dos(const Components& names)
     return path.empty() ? "\\" : path;
 }
 
-Components split(const std::string& text, bool (*separator)(char))
-{
-    Components parts;
-    std::string part;
-    for (char c : text) {
-        if (separator(c)) {
-            if (!part.empty())
-                parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty())
-        parts.push_back(part);
-    return parts;
-}
-
 bool is_slash(char c) { return c == '/'; }
 bool is_backslash(char c) { return c == '\\'; }
 
@@ -301,6 +283,24 @@ char* copy_out(const std::string& text, char* buffer, std::size_t size)
 }
 
 }  // namespace
+
+std::vector<std::string> split(const std::string& text, bool (*separator)(char))
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (separator(c)) {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return parts;
+}
 
 bool boot(std::string& error)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -18,6 +19,9 @@ struct Resolved {
 // created). Returns false, with last_error set, for an unknown drive or a missing
 // directory on the way.
 bool resolve(const char* path, Resolved& out);
+
+// The non-empty parts of `text` between the characters `separator` accepts.
+std::vector<std::string> split(const std::string& text, bool (*separator)(char));
 
 // Host root of a mapped drive (1 = A); empty for a drive that is not mapped.
 std::string drive_root(int drive);

@@ -38,15 +38,7 @@ bool is_program(const std::string& host_path)
 std::string find_host_path(const std::string& path)
 {
     std::string here = "/";
-    std::size_t start = 1;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(start, end - start);
-        start = end + 1;
-        if (part.empty())
-            continue;
+    for (const auto& part : split(path, [](char c) { return c == '/'; })) {
         std::string found = find_entry(here, part);
         if (found.empty())
             return "";
@@ -70,16 +62,8 @@ std::string find_program(const char* name)
         return resolve(name, place) && is_program(place.host_path) ? place.host_path : "";
     }
     const char* path = std::getenv("PATH");
-    std::string list = path ? path : "";
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(':', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string directory = list.substr(start, end - start);
-        start = end + 1;
-        if (directory.empty())
-            continue;  // an empty entry would mean the current directory: never searched
+    // Empty entries, which would mean the current directory, are never searched.
+    for (const auto& directory : split(path ? path : "", [](char c) { return c == ':'; })) {
         std::string found = find_entry(directory, text);
         if (!found.empty() && is_program(directory + "/" + found))
             return directory + "/" + found;

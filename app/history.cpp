@@ -143,11 +143,11 @@ void swap_history()
     old_history = open_or_exit(history_temp_file, "r");
 }
 
-// Makes the new file durable, then drops the old content. Any failure puts it back.
-void finish_swap()
+// Closes both streams of the swap; a failure (or a new file that was not written whole)
+// gives up with the old history put back.
+void close_swap_files(bool new_written)
 {
-    bool written = dos::_commit(new_history) == 0;
-    written = dos::fclose(new_history) == 0 && written;
+    bool written = dos::fclose(new_history) == 0 && new_written;
     new_history = nullptr;
     if (!written)
         give_up_open(history_file, false);
@@ -155,6 +155,12 @@ void finish_swap()
     old_history = nullptr;
     if (!read)
         give_up_open(history_temp_file, true);
+}
+
+// Makes the new file durable, then drops the old content. Any failure puts it back.
+void finish_swap()
+{
+    close_swap_files(dos::_commit(new_history) == 0);
     if (dos::remove(history_temp_file) != 0)
         give_up_open(history_temp_file, false);
     swap_in_progress = false;
@@ -347,14 +353,7 @@ void record_directory(const char* start)
         // The history stays byte for byte: the old content goes back in place of the new,
         // empty file (one rename, so C:\TAVO.DAT is never missing). Errors are reported, not
         // ignored: a failed rename leaves the history in C:\TAVO.TMP for the next run.
-        bool closed_new = dos::fclose(new_history) == 0;
-        new_history = nullptr;
-        if (!closed_new)
-            give_up_open(history_file, false);
-        bool closed_old = dos::fclose(old_history) == 0;
-        old_history = nullptr;
-        if (!closed_old)
-            give_up_open(history_temp_file, true);
+        close_swap_files(true);
         swap_in_progress = false;
         if (dos::rename(history_temp_file, history_file) != 0)
             fail(exit_cannot_change, rename_message, history_file);

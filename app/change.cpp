@@ -28,9 +28,9 @@ void change_direct(char* target)
         // Kept: a target naming the current directory of its drive, such as a bare D:,
         // counts as reached although setting it fails.
         char current[directory_bytes], full[directory_bytes];
-        bool reached = dos::_getdcwd(drive_number(target), current, directory_bytes)
-                       && dos::_fullpath(full, target, directory_bytes)
-                       && std::strcmp(current, full) == 0;
+        bool reached = dos::_getdcwd(drive_number(target), current, directory_bytes) &&
+                       dos::_fullpath(full, target, directory_bytes) &&
+                       std::strcmp(current, full) == 0;
         if (!reached)
             fail(exit_cannot_change, "\n\n*** Could not change to directory in '%s' ***\n", target);
     }

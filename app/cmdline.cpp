@@ -15,15 +15,15 @@ char start_directory[128];
 
 namespace {
 
-#define TAVO_USAGE_TEXT                                                                  \
-    "\n\n\t\tTAVO: change to a drive and directory, and back again.  Free program.\n\n" \
-    "Usage: TAVO [/C:prog] {path | /A | /B | /S}\n\n"                                    \
-    "path\t\tChange to this drive and directory; store current path\n"                  \
-    "/C:prog\t\tUse 'prog' to switch to 'path'\n"                                        \
-    "/A\t\tAdd current path to the data file\n"                                          \
-    "/B\t\tMove back to the previous drive/directory\n"                                  \
-    "/S\t\tSelect a previous drive/directory from a list\n"                              \
-    "\n"                                                                                 \
+#define TAVO_USAGE_TEXT                                                                            \
+    "\n\n\t\tTAVO: change to a drive and directory, and back again.  Free program.\n\n"            \
+    "Usage: TAVO [/C:prog] {path | /A | /B | /S}\n\n"                                              \
+    "path\t\tChange to this drive and directory; store current path\n"                             \
+    "/C:prog\t\tUse 'prog' to switch to 'path'\n"                                                  \
+    "/A\t\tAdd current path to the data file\n"                                                    \
+    "/B\t\tMove back to the previous drive/directory\n"                                            \
+    "/S\t\tSelect a previous drive/directory from a list\n"                                        \
+    "\n"                                                                                           \
     "For more information, see TAVO.TXT\n"
 
 // FNV-1a over the bytes of a text.
@@ -37,11 +37,15 @@ constexpr std::uint32_t checksum(const char* text)
 
 // Written down once the text was final: a change to the text must change this number too.
 constexpr std::uint32_t usage_checksum = 0x21b8afd7u;
-static_assert(checksum(TAVO_USAGE_TEXT) == usage_checksum, "the usage text and its checksum differ");
+static_assert(checksum(TAVO_USAGE_TEXT) == usage_checksum,
+              "the usage text and its checksum differ");
 
 constexpr const char* banner = "TAVO 1.0 - change drive and directory, and back again";
 
-std::int16_t raise(std::int16_t command, std::int16_t rank) { return rank > command ? rank : command; }
+std::int16_t raise(std::int16_t command, std::int16_t rank)
+{
+    return rank > command ? rank : command;
+}
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
@@ -118,7 +122,8 @@ void tavo_main(int argc, char** argv)
     switch (result) {
     case command_change:
         if (!target)  // a path-changer and nothing to hand it
-            fail(exit_bad_input, "\n\n*** Bad input: %s ***\n", argument_holding(argc, argv, changer));
+            fail(exit_bad_input, "\n\n*** Bad input: %s ***\n",
+                 argument_holding(argc, argv, changer));
         change_directory(changer, target);
         record_directory(start_directory);
         break;
@@ -133,7 +138,8 @@ void tavo_main(int argc, char** argv)
     default: {
         // The 16-bit result names arguments up to 32767; beyond that no argument is named.
         int index = -result;
-        fail(exit_bad_input, "\n\n*** Bad input: %s ***\n", index >= 1 && index < argc ? argv[index] : "");
+        fail(exit_bad_input, "\n\n*** Bad input: %s ***\n",
+             index >= 1 && index < argc ? argv[index] : "");
     }
     }
     dos::exit(exit_success);

@@ -7,7 +7,12 @@
 // that a recording stores.
 extern char start_directory[128];
 
-enum Command : std::int16_t { command_change = 1, command_add = 2, command_back = 3, command_select = 4 };
+enum Command : std::int16_t {
+    command_change = 1,
+    command_add = 2,
+    command_back = 3,
+    command_select = 4
+};
 constexpr std::int16_t parse_usage_shown = 5;
 constexpr std::int16_t parse_corrupted = 6;
 

@@ -41,7 +41,8 @@ dos::File* old_history = nullptr;
 
 // Ends the program with a message. During a swap the old content is put back first (the
 // rename replaces whatever the new C:\TAVO.DAT holds), so the history is as it was.
-[[noreturn]] __attribute__((format(printf, 2, 3))) void give_up(ExitCode code, const char* format, ...)
+[[noreturn]] __attribute__((format(printf, 2, 3))) void give_up(ExitCode code, const char* format,
+                                                                ...)
 {
     char message[512];
     va_list args;
@@ -76,7 +77,8 @@ void take_lock(int kind, bool missing_is_an_error)
         lock_handle = dos::dir_lock(history_file, kind);
         if (lock_handle >= 0)
             return;
-        bool no_directory = dos::last_error == dos::error_path_not_found || dos::last_error == dos::error_invalid_drive;
+        bool no_directory = dos::last_error == dos::error_path_not_found ||
+                            dos::last_error == dos::error_invalid_drive;
         if (no_directory && missing_is_an_error)
             give_up(exit_bad_input, missing_message, history_file);
     }
@@ -230,7 +232,9 @@ bool parse_history_number(const char*& text, int& value)
         if (magnitude <= INT_MAX)
             magnitude = magnitude * 10 + (*p - '0');
     long long signed_value = negative ? -magnitude : magnitude;
-    value = signed_value < INT_MIN ? INT_MIN : signed_value > INT_MAX ? INT_MAX : static_cast<int>(signed_value);
+    value = signed_value < INT_MIN   ? INT_MIN
+            : signed_value > INT_MAX ? INT_MAX
+                                     : static_cast<int>(signed_value);
     text = p;
     return true;
 }
@@ -274,7 +278,8 @@ RewriteOutcome rewrite_record(dos::File* old_file, dos::File* new_file, const ch
     }
     // Kept: a count below 1 restarts the count, although the old lines are still copied.
     long long new_count = count < 1 ? top_count : static_cast<long long>(count) + top_count;
-    bool written = dos::fprintf(new_file, "%d %d\n", clamp(new_count, 1, history_max_entries), 1) >= 0;
+    bool written =
+        dos::fprintf(new_file, "%d %d\n", clamp(new_count, 1, history_max_entries), 1) >= 0;
     for (int i = 0; i < top_count; ++i)
         written = written && copy_line(new_file, on_top[i]);
     written = written && copy_line(new_file, first);

@@ -29,8 +29,10 @@ double cpu_seconds(pid_t pid)
     std::string f;
     long utime = 0, stime = 0;
     for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::stol(f);
-        if (i == 15) stime = std::stol(f);
+        if (i == 14)
+            utime = std::stol(f);
+        if (i == 15)
+            stime = std::stol(f);
     }
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
@@ -51,12 +53,14 @@ int main(int argc, char** argv)
     }
     const std::string binary = fs::absolute(argv[1]).string();
     std::string pattern = (fs::temp_directory_path() / "tavo-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
+    if (!mkdtemp(pattern.data()))
+        return 1;
     const fs::path root = pattern;
     {
         std::ofstream dat(root / "TAVO.DAT", std::ios::binary);
         dat << "23 1\r\n";
-        for (int i = 0; i < 23; ++i) dat << "C:\\PROJECTS\\DIRECTORY" << i << "\r\n";
+        for (int i = 0; i < 23; ++i)
+            dat << "C:\\PROJECTS\\DIRECTORY" << i << "\r\n";
     }
     harness::Options options;
     options.environment = {"TAVO_DRIVES=C:=" + root.string()};
@@ -72,7 +76,8 @@ int main(int argc, char** argv)
             return s.row_text(0).find(title) != std::string::npos && s.cell(24, 57).ch == U'╝' &&
                    s.cell(1, 22).bg == 7;
         });
-        first_frame_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        first_frame_ms.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         s.press(harness::Key::escape);
         s.wait_exit();
     }
@@ -97,10 +102,12 @@ int main(int argc, char** argv)
     fs::remove_all(root);
 
     std::printf("start to first full frame (23 entries, 20 runs): median %.1f ms, min %.1f ms\n",
-                median(first_frame_ms), *std::min_element(first_frame_ms.begin(), first_frame_ms.end()));
-    std::printf("bytes to the terminal per bar move (46 Down keys): median %.0f, min %.0f, max %.0f\n",
-                median(bytes), *std::min_element(bytes.begin(), bytes.end()),
-                *std::max_element(bytes.begin(), bytes.end()));
+                median(first_frame_ms),
+                *std::min_element(first_frame_ms.begin(), first_frame_ms.end()));
+    std::printf(
+        "bytes to the terminal per bar move (46 Down keys): median %.0f, min %.0f, max %.0f\n",
+        median(bytes), *std::min_element(bytes.begin(), bytes.end()),
+        *std::max_element(bytes.begin(), bytes.end()));
     std::printf("CPU while the list waits: %.2f%% of a core over %.1f s\n",
                 100.0 * cpu_used / waited, waited);
     return 0;

@@ -62,17 +62,12 @@ std::int16_t move_target(const Button* buttons, std::int16_t count, std::int16_t
     auto clamp = [count](std::int16_t target) { return target >= count - 1 ? count - 1 : target; };
     switch (key) {
     case KEY_TAB:
-    case KEY_RIGHT:
-        return std::int16_t((current + 1) % count);
+    case KEY_RIGHT: return std::int16_t((current + 1) % count);
     case KEY_SHIFT_TAB:
-    case KEY_LEFT:
-        return std::int16_t((current - 1 + count) % count);
-    case KEY_UP:
-        return clamp(buttons[current].up_to);
-    case KEY_DOWN:
-        return clamp(buttons[current].down_to);
-    default:
-        return no_button;
+    case KEY_LEFT: return std::int16_t((current - 1 + count) % count);
+    case KEY_UP: return clamp(buttons[current].up_to);
+    case KEY_DOWN: return clamp(buttons[current].down_to);
+    default: return no_button;
     }
 }
 

@@ -13,8 +13,8 @@ constexpr int buffer_size = 150;  // the formatted text is at most 149 character
 
 }  // namespace
 
-std::int16_t screen_printf(std::int16_t mode, std::int16_t fg, std::int16_t bg,
-                           const char* format, ...)
+std::int16_t screen_printf(std::int16_t mode, std::int16_t fg, std::int16_t bg, const char* format,
+                           ...)
 {
     char buffer[buffer_size];
     va_list arguments;

@@ -47,18 +47,10 @@ void hard_error_message(unsigned device_status, unsigned error_code, char* buffe
 {
     const char* text;
     switch (error_code & 0xFF) {
-    case 0x00:
-        text = "Drive   is write-protected!";
-        break;
-    case 0x02:
-        text = "Drive   is not ready!";
-        break;
-    case 0x0A:
-        std::strcpy(buffer, "Write error!");
-        return;
-    case 0x0B:
-        std::strcpy(buffer, "Read error!");
-        return;
+    case 0x00: text = "Drive   is write-protected!"; break;
+    case 0x02: text = "Drive   is not ready!"; break;
+    case 0x0A: std::strcpy(buffer, "Write error!"); return;
+    case 0x0B: std::strcpy(buffer, "Read error!"); return;
     default:
         std::snprintf(buffer, message_size, "Misc. %s problem!",
                       device_status & write_bit ? "writing" : "reading");

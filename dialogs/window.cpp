@@ -33,10 +33,8 @@ void draw_window(const Window* w)
     scroll_region(0, w->fg, w->bg, w->top, w->left, bottom_of(w), right_of(w), 0);
     if (w->frame <= 0)
         return;
-    draw_frame(w->top, w->left, bottom_of(w), right_of(w), w->frame_fg, w->frame_bg,
-               w->frame - 1);
-    put_centred(w->top, w, w->title, std::int16_t(std::strlen(w->title)), w->title_fg,
-                w->title_bg);
+    draw_frame(w->top, w->left, bottom_of(w), right_of(w), w->frame_fg, w->frame_bg, w->frame - 1);
+    put_centred(w->top, w, w->title, std::int16_t(std::strlen(w->title)), w->title_fg, w->title_bg);
     put_centred(bottom_of(w), w, w->footer, std::int16_t(std::strlen(w->footer)), w->footer_fg,
                 w->footer_bg);
 }

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 struct Window {
-    std::int16_t top, left;       // top-left edge (the frame's corner when framed)
-    std::int16_t height, width;   // frame included
-    std::int16_t fg, bg;          // interior colours
-    std::int16_t frame;           // 0 none, 1 single line, 2 or more double line
+    std::int16_t top, left;      // top-left edge (the frame's corner when framed)
+    std::int16_t height, width;  // frame included
+    std::int16_t fg, bg;         // interior colours
+    std::int16_t frame;          // 0 none, 1 single line, 2 or more double line
     std::int16_t frame_fg, frame_bg;
     std::int16_t title_fg, title_bg;
     std::int16_t footer_fg, footer_bg;
@@ -18,9 +18,9 @@ struct Window {
     std::int16_t col_limit;         // left + cols
     const char* title;              // the caller's strings, not copied
     const char* footer;
-    std::uint8_t* saved;            // height x width cells under the window, owned
-    Window* above;                  // opened after this one, or null
-    Window* below;                  // opened before this one, or null
+    std::uint8_t* saved;  // height x width cells under the window, owned
+    Window* above;        // opened after this one, or null
+    Window* below;        // opened before this one, or null
 };
 
 // The most recently opened window still open; null when none is.

@@ -71,7 +71,8 @@ void check_written(int expected_position)
         broken("no header written");
     int count = 0, position = 0;
     const char* p = header;
-    if (!parse_history_number(p, count) || !parse_history_number(p, position) || std::strcmp(p, "\n") != 0)
+    if (!parse_history_number(p, count) || !parse_history_number(p, position) ||
+        std::strcmp(p, "\n") != 0)
         broken("a malformed header written");
     if (count < 1 || count > history_max_entries || position < 1 || position > count)
         broken("header numbers out of range");
@@ -122,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken("the new file could not be written");
     if (recorded == rewrite_done)
         check_written(1);
-    else if (recorded != rewrite_unchanged && recorded != rewrite_no_header && recorded != rewrite_no_first_line)
+    else if (recorded != rewrite_unchanged && recorded != rewrite_no_header &&
+             recorded != rewrite_no_first_line)
         broken("an unexpected outcome of a recording");
 
     in = open("C:\\IN.DAT", "r");

@@ -57,8 +57,8 @@ std::int16_t measure_entries(PickList& p)
     return longest;
 }
 
-void lay_out(PickList& p, std::int16_t top, std::int16_t left, std::int16_t longest,
-             bool framed, bool titled, bool title_below, std::int16_t title_length)
+void lay_out(PickList& p, std::int16_t top, std::int16_t left, std::int16_t longest, bool framed,
+             bool titled, bool title_below, std::int16_t title_length)
 {
     p.top = top;
     p.left = left;

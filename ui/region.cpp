@@ -13,8 +13,8 @@ std::int16_t screen_last_row = 24;
 
 namespace {
 
-constexpr int byte_step_limit = 94;       // cells copied byte by byte between blocks
-constexpr int vertical_block_limit = 240; // cells copied in one vertical retrace
+constexpr int byte_step_limit = 94;        // cells copied byte by byte between blocks
+constexpr int vertical_block_limit = 240;  // cells copied in one vertical retrace
 constexpr Word page_step = 4096;
 
 constexpr Byte status_retrace = 0x01, status_vertical_retrace = 0x08;
@@ -23,7 +23,7 @@ constexpr Byte status_retrace = 0x01, status_vertical_retrace = 0x08;
 Word video_segment()
 {
     return (peek16(bda_segment, bda_equipment) & 0x30) == 0x30 ? video_segment_mono
-                                                                : video_segment_colour;
+                                                               : video_segment_colour;
 }
 
 Byte crt_status() { return inp(Word(peek16(bda_segment, bda_crt_base_port) + 6)); }
@@ -148,10 +148,9 @@ Byte scroll_attribute(std::int16_t fg, std::int16_t bg)
 
 bool scroll_refused(std::int16_t lines, const Rectangle& r, std::int16_t columns)
 {
-    return r.left > columns || r.right > columns || lines < 0 ||
-           lines > r.bottom - r.top + 1 || r.top < 0 || r.bottom < 0 || r.left < 0 ||
-           r.right < 0 || r.bottom > screen_last_row || r.bottom < r.top || r.right < r.left ||
-           (r.top == r.bottom && lines > 1);
+    return r.left > columns || r.right > columns || lines < 0 || lines > r.bottom - r.top + 1 ||
+           r.top < 0 || r.bottom < 0 || r.left < 0 || r.right < 0 || r.bottom > screen_last_row ||
+           r.bottom < r.top || r.right < r.left || (r.top == r.bottom && lines > 1);
 }
 
 bool fill_refused(const Rectangle& r)

@@ -32,7 +32,10 @@ void advance_cursor()
     set_cursor(row, Byte(col + 1));
 }
 
-Word register_pair(std::uint16_t high, std::uint16_t low) { return make_word(Byte(high), Byte(low)); }
+Word register_pair(std::uint16_t high, std::uint16_t low)
+{
+    return make_word(Byte(high), Byte(low));
+}
 
 }  // namespace
 
@@ -104,9 +107,18 @@ std::int16_t call_interrupt(std::int16_t number, const RegisterSet* in, Register
     software_interrupt(Byte(number));
     Registers result = cpu;
     cpu.ds = program_data_segment;
-    *out = {program_data_segment, result.es, result.si, result.di,
-            high_byte(result.ax), low_byte(result.ax), high_byte(result.bx), low_byte(result.bx),
-            high_byte(result.cx), low_byte(result.cx), high_byte(result.dx), low_byte(result.dx)};
+    *out = {program_data_segment,
+            result.es,
+            result.si,
+            result.di,
+            high_byte(result.ax),
+            low_byte(result.ax),
+            high_byte(result.bx),
+            low_byte(result.bx),
+            high_byte(result.cx),
+            low_byte(result.cx),
+            high_byte(result.dx),
+            low_byte(result.dx)};
     if (!result.carry)
         return 0;
     return result.ax ? std::int16_t(result.ax) : 99;

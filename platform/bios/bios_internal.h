@@ -9,9 +9,9 @@
 constexpr Byte text_rows = 25;
 
 void video_reset(const MachineConfig& config);
-void video_bios();      // INT 10h
+void video_bios();  // INT 10h
 void keyboard_reset();
-void keyboard_bios();   // INT 16h
+void keyboard_bios();       // INT 16h
 void keyboard_interrupt();  // the default INT 9 handler
 void timer_reset();
 

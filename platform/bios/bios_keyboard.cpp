@@ -41,10 +41,7 @@ Word ring_next(Word offset)
     return offset == bda_kbd_buffer_end ? bda_kbd_buffer : offset;
 }
 
-bool ring_empty()
-{
-    return peek16(bda_segment, bda_kbd_head) == peek16(bda_segment, bda_kbd_tail);
-}
+bool ring_empty() { return peek16(bda_segment, bda_kbd_head) == peek16(bda_segment, bda_kbd_tail); }
 
 bool ring_store(Word key)
 {

@@ -57,14 +57,10 @@ unsigned fault_code(int drive, bool write, int host_error)
     case ENOMEDIUM:
     case ENXIO:
     case ENODEV:
-    case ESTALE:
-        return code_not_ready;
-    case EROFS:
-        return code_write_protect;
-    case EIO:
-        return write ? code_write_fault : code_read_fault;
-    default:
-        return no_fault;
+    case ESTALE: return code_not_ready;
+    case EROFS: return code_write_protect;
+    case EIO: return write ? code_write_fault : code_read_fault;
+    default: return no_fault;
     }
 }
 
@@ -75,7 +71,8 @@ unsigned fault_code(int drive, bool write, int host_error)
                        : code == code_write_protect ? "Write protect error"
                        : code == code_write_fault   ? "Write fault error"
                                                     : "Read fault error";
-    std::fprintf(stderr, "%s %s drive %c\n", what, device_status & write_bit ? "writing" : "reading",
+    std::fprintf(stderr, "%s %s drive %c\n", what,
+                 device_status & write_bit ? "writing" : "reading",
                  char('A' + (device_status & 0xFF)));
     end_program(hard_error_exit_status);
 }

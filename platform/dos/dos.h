@@ -35,7 +35,7 @@ int _chdrive(int drive);
 int _getdrive();
 
 // ---- Files ---------------------------------------------------------------------------
-int access(const char* path, int mode);  // mode 0: exists
+int access(const char* path, int mode);        // mode 0: exists
 int rename(const char* from, const char* to);  // replaces an existing `to` atomically
 int remove(const char* path);
 

@@ -193,7 +193,8 @@ bool parse_map(const std::string& map, std::string& error)
         if (!entry.empty()) {
             std::string why;
             if (!parse_entry(entry, why)) {
-                error = "TAVO_DRIVES, entry " + std::to_string(index) + " \"" + entry + "\": " + why;
+                error =
+                    "TAVO_DRIVES, entry " + std::to_string(index) + " \"" + entry + "\": " + why;
                 return false;
             }
             ++count;
@@ -242,8 +243,8 @@ std::string working_directory()
 {
     const char* pwd = std::getenv("PWD");
     struct stat here, there;
-    if (pwd && pwd[0] == '/' && ::stat(".", &here) == 0 && ::stat(pwd, &there) == 0
-        && here.st_dev == there.st_dev && here.st_ino == there.st_ino)
+    if (pwd && pwd[0] == '/' && ::stat(".", &here) == 0 && ::stat(pwd, &there) == 0 &&
+        here.st_dev == there.st_dev && here.st_ino == there.st_ino)
         return pwd;
     char buffer[PATH_MAX];
     return ::getcwd(buffer, sizeof buffer) ? buffer : "";
@@ -550,8 +551,8 @@ bool adopt_handoff(const std::string& text)
         return false;
     if (first[0] == '/') {
         std::string path = tidy_host_path(first);
-        return is_directory(path) && take_host_directory(path)
-               && ::chdir(current_host_directory().c_str()) == 0;
+        return is_directory(path) && take_host_directory(path) &&
+               ::chdir(current_host_directory().c_str()) == 0;
     }
     // A DOS path, with or without a drive; a bare "D:" only selects the drive.
     int drive = drive_of(first.c_str());

@@ -98,8 +98,9 @@ bool fill(File* file)
 {
     if (file->at_end || file->failed)
         return false;
-    int count = host_call(file->drive, false,
-                          [&] { return static_cast<int>(::read(file->fd, file->buffer, sizeof file->buffer)); });
+    int count = host_call(file->drive, false, [&] {
+        return static_cast<int>(::read(file->fd, file->buffer, sizeof file->buffer));
+    });
     if (count < 0) {
         file->failed = true;
         return false;
@@ -199,7 +200,8 @@ int access(const char* path, int mode)
         host_mode |= W_OK;
     if (mode & 4)
         host_mode |= R_OK;
-    int result = host_call(where.drive, false, [&] { return ::access(where.host_path.c_str(), host_mode); });
+    int result =
+        host_call(where.drive, false, [&] { return ::access(where.host_path.c_str(), host_mode); });
     return result == 0 ? 0 : -1;
 }
 
@@ -212,8 +214,9 @@ int rename(const char* from, const char* to)
         last_error = error_not_same_device;
         return -1;
     }
-    int result = host_call(source.drive, true,
-                           [&] { return ::rename(source.host_path.c_str(), target.host_path.c_str()); });
+    int result = host_call(source.drive, true, [&] {
+        return ::rename(source.host_path.c_str(), target.host_path.c_str());
+    });
     return result == 0 ? 0 : -1;
 }
 
@@ -246,12 +249,15 @@ File* fopen(const char* path, const char* mode)
         return nullptr;
     }
     bool writing = mode[0] != 'r';
-    int flags = O_CLOEXEC | (!writing ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'w' ? O_TRUNC : O_APPEND));
-    int fd = host_call(where.drive, writing, [&] { return ::open(where.host_path.c_str(), flags, 0666); });
+    int flags = O_CLOEXEC |
+                (!writing ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'w' ? O_TRUNC : O_APPEND));
+    int fd = host_call(where.drive, writing,
+                       [&] { return ::open(where.host_path.c_str(), flags, 0666); });
     if (fd < 0)
         return nullptr;
     struct stat info {};
-    if (host_call(where.drive, false, [&] { return ::fstat(fd, &info); }) != 0 || S_ISDIR(info.st_mode)) {
+    if (host_call(where.drive, false, [&] { return ::fstat(fd, &info); }) != 0 ||
+        S_ISDIR(info.st_mode)) {
         if (S_ISDIR(info.st_mode))  // DOS cannot open a directory as a file
             last_error = error_access_denied;
         ::close(fd);

@@ -41,7 +41,8 @@ int take(int handle, int kind)
 
 bool cannot_lock_here(int host_errno)
 {
-    return host_errno == EBADF || host_errno == ENOLCK || host_errno == EOPNOTSUPP || host_errno == EINVAL;
+    return host_errno == EBADF || host_errno == ENOLCK || host_errno == EOPNOTSUPP ||
+           host_errno == EINVAL;
 }
 
 int open_lock_file(const std::string& directory)

@@ -30,8 +30,8 @@ namespace {
 bool is_program(const std::string& host_path)
 {
     struct stat info;
-    return ::stat(host_path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-           && ::access(host_path.c_str(), X_OK) == 0;
+    return ::stat(host_path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(host_path.c_str(), X_OK) == 0;
 }
 
 // A path written with host slashes from the host root: resolved name by name, ignoring case.
@@ -153,14 +153,16 @@ int run(const std::string& program, const std::vector<const char*>& arguments)
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    struct sigaction ignore {}, old_interrupt {}, old_quit {};
+    struct sigaction ignore {
+    }, old_interrupt{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &old_interrupt);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
     pid_t child;
     int result = -1;
-    if (::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), envp.data()) == 0) {
+    if (::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), envp.data()) ==
+        0) {
         result = wait_for(child);
         if (result >= 0)
             adopt_handoff(read_whole(handoff));

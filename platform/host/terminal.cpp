@@ -50,9 +50,9 @@ struct Terminal {
 Terminal tty;
 
 // What the signal handlers may touch: plain data, set up before the screen starts.
-volatile std::sig_atomic_t screen_shown = 0;     // the screen is up: restore on the way out
-volatile std::sig_atomic_t screen_reenter = 0;   // continued after a stop: repaint
-volatile std::sig_atomic_t window_changed = 0;   // SIGWINCH: new terminal size
+volatile std::sig_atomic_t screen_shown = 0;    // the screen is up: restore on the way out
+volatile std::sig_atomic_t screen_reenter = 0;  // continued after a stop: repaint
+volatile std::sig_atomic_t window_changed = 0;  // SIGWINCH: new terminal size
 int signal_fd = -1;
 termios signal_shell_modes{};
 termios signal_program_modes{};
@@ -65,7 +65,8 @@ std::size_t restore_length = 0;
 bool probe_terminal()
 {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     int error = 0;
     bool usable = isatty(fd) && setupterm(nullptr, fd, &error) == OK;
     if (usable) {
@@ -89,11 +90,14 @@ std::string capability_bytes(const char* name)
 {
     const char* s = tigetstr(name);
     std::string bytes;
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return bytes;
+    if (s == nullptr || s == reinterpret_cast<char*>(-1))
+        return bytes;
     for (; *s; ++s) {
         if (s[0] == '$' && s[1] == '<') {
-            while (*s && *s != '>') ++s;
-            if (!*s) break;
+            while (*s && *s != '>')
+                ++s;
+            if (!*s)
+                break;
             continue;
         }
         bytes += *s;
@@ -105,14 +109,16 @@ std::string capability_bytes(const char* name)
 void prepare_restore_bytes()
 {
     std::string bytes;
-    for (const char* name : {"rmkx", "sgr0", "cnorm", "rmcup"}) bytes += capability_bytes(name);
+    for (const char* name : {"rmkx", "sgr0", "cnorm", "rmcup"})
+        bytes += capability_bytes(name);
     restore_length = std::min(bytes.size(), sizeof restore_bytes);
     std::memcpy(restore_bytes, bytes.data(), restore_length);
 }
 
 void restore_from_handler()
 {
-    if (!screen_shown) return;
+    if (!screen_shown)
+        return;
     screen_shown = 0;
     ssize_t ignored = write(signal_fd, restore_bytes, restore_length);
     (void)ignored;
@@ -148,7 +154,8 @@ InterruptHandler dos_ctrl_c_vector = nullptr;  // the vector as the machine star
 
 void on_interrupt_signal(int sig)
 {
-    if (get_vector(0x23) != dos_ctrl_c_vector) return;
+    if (get_vector(0x23) != dos_ctrl_c_vector)
+        return;
     on_fatal_signal(sig);
 }
 
@@ -178,15 +185,13 @@ void on_stop_signal(int sig)
 void on_continue_signal(int)
 {
     const int saved_errno = errno;
-    if (screen_shown) tcsetattr(signal_fd, TCSANOW, &signal_program_modes);
+    if (screen_shown)
+        tcsetattr(signal_fd, TCSANOW, &signal_program_modes);
     screen_reenter = 1;
     errno = saved_errno;
 }
 
-void on_window_change(int)
-{
-    window_changed = 1;
-}
+void on_window_change(int) { window_changed = 1; }
 
 // Installed before ncurses starts, so that ncurses keeps its hands off them. A signal the
 // user had ignored (nohup, a background job) stays ignored.
@@ -195,7 +200,8 @@ void install_signal_handlers()
     const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
     for (int sig : fatal) {
         sigaction(sig, nullptr, &previous_actions[sig]);
-        if (previous_actions[sig].sa_handler != SIG_IGN) set_handler(sig, on_fatal_signal);
+        if (previous_actions[sig].sa_handler != SIG_IGN)
+            set_handler(sig, on_fatal_signal);
     }
     struct sigaction interrupt {};
     sigaction(SIGINT, nullptr, &interrupt);
@@ -206,7 +212,8 @@ void install_signal_handlers()
     }
     struct sigaction old {};
     sigaction(SIGTSTP, nullptr, &old);
-    if (old.sa_handler == SIG_DFL) set_handler(SIGTSTP, on_stop_signal);
+    if (old.sa_handler == SIG_DFL)
+        set_handler(SIGTSTP, on_stop_signal);
     set_handler(SIGCONT, on_continue_signal);
     set_handler(SIGWINCH, on_window_change);
 }
@@ -220,9 +227,9 @@ void learn_modified_keys()
     const struct {
         const char* name;
         int key;
-    } bases[] = {{"kUP", KEY_UP},    {"kDN", KEY_DOWN},   {"kLFT", KEY_LEFT}, {"kRIT", KEY_RIGHT},
-                 {"kHOM", KEY_HOME}, {"kEND", KEY_END},   {"kPRV", KEY_PPAGE},
-                 {"kNXT", KEY_NPAGE}, {"kIC", KEY_IC},    {"kDC", KEY_DC}};
+    } bases[] = {{"kUP", KEY_UP},    {"kDN", KEY_DOWN}, {"kLFT", KEY_LEFT},  {"kRIT", KEY_RIGHT},
+                 {"kHOM", KEY_HOME}, {"kEND", KEY_END}, {"kPRV", KEY_PPAGE}, {"kNXT", KEY_NPAGE},
+                 {"kIC", KEY_IC},    {"kDC", KEY_DC}};
     tty.modified_keys.clear();
     for (const auto& base : bases) {
         for (int parameter = 2; parameter <= 8; ++parameter) {
@@ -232,9 +239,11 @@ void learn_modified_keys()
             else
                 std::snprintf(name, sizeof name, "%s%d", base.name, parameter);
             const char* sequence = tigetstr(name);
-            if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
+            if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1))
+                continue;
             const int code = key_defined(sequence);
-            if (code > 0) tty.modified_keys[code] = {base.key, xterm_modifiers(parameter)};
+            if (code > 0)
+                tty.modified_keys[code] = {base.key, xterm_modifiers(parameter)};
         }
     }
 }
@@ -248,7 +257,8 @@ void configure_input()
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     typeahead(-1);  // no meta(): xterm would take its smm to send Alt+key as 8-bit bytes
-    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+    if (std::getenv("ESCDELAY") == nullptr)
+        set_escdelay(25);
 }
 
 bool open_screen()
@@ -257,9 +267,11 @@ bool open_screen()
     std::setlocale(LC_CTYPE, "");
     tty.out = fdopen(fcntl(tty.fd, F_DUPFD_CLOEXEC, 0), "w");
     tty.in = fdopen(fcntl(tty.fd, F_DUPFD_CLOEXEC, 0), "r");
-    if (tty.in == nullptr || tty.out == nullptr) return false;
+    if (tty.in == nullptr || tty.out == nullptr)
+        return false;
     tty.curses = newterm(nullptr, tty.out, tty.in);
-    if (tty.curses == nullptr) return false;
+    if (tty.curses == nullptr)
+        return false;
     set_term(tty.curses);
     configure_input();
     draw_setup();
@@ -280,7 +292,8 @@ void lose_terminal()
 // A new terminal size: ncurses told of it, and everything drawn again at the new place.
 void handle_resize()
 {
-    if (!window_changed || tty.screen != Screen::active) return;
+    if (!window_changed || tty.screen != Screen::active)
+        return;
     window_changed = 0;
     winsize size{};
     if (ioctl(tty.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
@@ -305,7 +318,8 @@ bool screen_enter()
         return true;
     case Screen::off: break;
     }
-    if (!terminal_available()) return false;
+    if (!terminal_available())
+        return false;
     if (!open_screen()) {
         lose_terminal();
         return false;
@@ -319,7 +333,8 @@ bool screen_enter()
 // After a stop and continue: the alternate screen and keypad mode again, and a repaint.
 void handle_reentry()
 {
-    if (!screen_reenter || tty.screen != Screen::active) return;
+    if (!screen_reenter || tty.screen != Screen::active)
+        return;
     screen_reenter = 0;
     // Straight to the terminal: ncurses has flushed all it had after its last update.
     const std::string enter = capability_bytes("smcup") + capability_bytes("smkx");
@@ -340,7 +355,8 @@ bool keyboard_ring_has_room()
 {
     const Word head = peek16(bda_segment, bda_kbd_head);
     Word next = Word(peek16(bda_segment, bda_kbd_tail) + 2);
-    if (next >= bda_kbd_buffer_end) next = bda_kbd_buffer;
+    if (next >= bda_kbd_buffer_end)
+        next = bda_kbd_buffer;
     return next != head;
 }
 
@@ -352,7 +368,8 @@ void deliver_curses_key(int key)
     }
     const auto modified = tty.modified_keys.find(key);
     if (modified != tty.modified_keys.end())
-        keystroke_deliver(keystroke_for_curses_key(modified->second.first, modified->second.second));
+        keystroke_deliver(
+            keystroke_for_curses_key(modified->second.first, modified->second.second));
     else
         keystroke_deliver(keystroke_for_curses_key(key));
 }
@@ -369,8 +386,10 @@ void deliver_escape()
         keystroke_deliver(key);
         return;
     }
-    if (r == OK) unget_wch(wchar_t(next));
-    if (r == KEY_CODE_YES) ungetch(int(next));
+    if (r == OK)
+        unget_wch(wchar_t(next));
+    if (r == KEY_CODE_YES)
+        ungetch(int(next));
     keystroke_deliver(keystroke_for_character(0x1B));
 }
 
@@ -378,14 +397,16 @@ void deliver_escape()
 // one poll() when nothing was typed.
 bool input_pending()
 {
-    if (tty.curses_holds_input) return true;
+    if (tty.curses_holds_input)
+        return true;
     pollfd p{tty.fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
 }
 
 void read_keys()
 {
-    if (!input_pending()) return;
+    if (!input_pending())
+        return;
     tty.curses_holds_input = false;
     for (;;) {
         if (!keyboard_ring_has_room()) {
@@ -394,7 +415,8 @@ void read_keys()
         }
         wint_t c = 0;
         const int r = wget_wch(stdscr, &c);
-        if (r == ERR) break;
+        if (r == ERR)
+            break;
         if (r == KEY_CODE_YES)
             deliver_curses_key(int(c));
         else if (c == 0x1B)
@@ -412,7 +434,8 @@ constexpr std::int64_t pump_refresh_interval_ns = 5'000'000;
 
 void host_pump_input()
 {
-    if (!screen_enter()) return;
+    if (!screen_enter())
+        return;
     static std::int64_t last_refresh_ns = 0;
     const std::int64_t now = machine_host.clock_ns();
     if (now - last_refresh_ns >= pump_refresh_interval_ns) {
@@ -433,7 +456,8 @@ void host_idle_until(std::int64_t deadline_ns)
 {
     terminal_refresh();
     const std::int64_t wait_ns = deadline_ns - machine_host.clock_ns();
-    if (wait_ns <= 0) return;
+    if (wait_ns <= 0)
+        return;
     if (tty.screen != Screen::active) {
         sleep_ns(wait_ns);
         return;
@@ -441,12 +465,14 @@ void host_idle_until(std::int64_t deadline_ns)
     const std::int64_t ms = (wait_ns + 999999) / 1000000;
     pollfd p{tty.fd, POLLIN, 0};
     const int r = poll(&p, 1, ms > INT_MAX ? INT_MAX : int(ms));
-    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) lose_terminal();
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        lose_terminal();
 }
 
 void host_speaker(bool on, Word)
 {
-    if (!on) return;
+    if (!on)
+        return;
     if (tty.screen == Screen::active) {
         beep();
     } else if (terminal_available()) {
@@ -455,10 +481,7 @@ void host_speaker(bool on, Word)
     }
 }
 
-void host_video_touched()
-{
-    screen_enter();
-}
+void host_video_touched() { screen_enter(); }
 
 }  // namespace
 
@@ -469,7 +492,8 @@ void terminal_install()
     machine_host.idle_until = host_idle_until;
     machine_host.speaker = host_speaker;
     machine_host.video_touched = host_video_touched;
-    if (installed) return;
+    if (installed)
+        return;
     installed = true;
     dos_ctrl_c_vector = get_vector(0x23);  // called once the BIOS is set up
     install_signal_handlers();
@@ -485,7 +509,8 @@ bool terminal_available()
 
 void terminal_refresh()
 {
-    if (tty.screen != Screen::active) return;
+    if (tty.screen != Screen::active)
+        return;
     handle_reentry();
     handle_resize();
     draw_screen(false);
@@ -493,7 +518,8 @@ void terminal_refresh()
 
 void terminal_suspend()
 {
-    if (tty.screen != Screen::active) return;
+    if (tty.screen != Screen::active)
+        return;
     screen_shown = 0;
     endwin();
     tty.screen = Screen::suspended;
@@ -509,8 +535,10 @@ void terminal_shutdown()
         delscreen(tty.curses);
         tty.curses = nullptr;
     }
-    if (tty.in != nullptr) std::fclose(tty.in);
-    if (tty.out != nullptr) std::fclose(tty.out);
+    if (tty.in != nullptr)
+        std::fclose(tty.in);
+    if (tty.out != nullptr)
+        std::fclose(tty.out);
     tty.in = tty.out = nullptr;
     tty.screen = Screen::closed;
 }

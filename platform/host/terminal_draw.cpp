@@ -42,8 +42,10 @@ DrawState state;
 
 int colour_pair(const CellStyle& s)
 {
-    if (state.caps.colours == 16) return 1 + s.bg * 16 + s.fg;
-    if (state.caps.colours == 8) return 1 + s.bg * 7 + (s.fg < s.bg ? s.fg : s.fg - 1);
+    if (state.caps.colours == 16)
+        return 1 + s.bg * 16 + s.fg;
+    if (state.caps.colours == 8)
+        return 1 + s.bg * 7 + (s.fg < s.bg ? s.fg : s.fg - 1);
     return 0;
 }
 
@@ -51,11 +53,13 @@ void init_colour_pairs()
 {
     if (state.caps.colours == 16) {
         for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 16; ++fg) init_pair(short(1 + bg * 16 + fg), short(fg), short(bg));
+            for (int fg = 0; fg < 16; ++fg)
+                init_pair(short(1 + bg * 16 + fg), short(fg), short(bg));
     } else if (state.caps.colours == 8) {
         for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < 8; ++fg)
-                if (fg != bg) init_pair(short(colour_pair({fg, bg})), short(fg), short(bg));
+                if (fg != bg)
+                    init_pair(short(colour_pair({fg, bg})), short(fg), short(bg));
     }
 }
 
@@ -67,28 +71,33 @@ void learn_locale_glyphs()
         char bytes[MB_LEN_MAX];
         std::mbstate_t mb{};
         const std::size_t n = std::wcrtomb(bytes, wchar_t(cp437_unicode[code]), &mb);
-        state.locale_can_show[code] =
-            n == 1 && (static_cast<unsigned char>(bytes[0]) >= 0xA0 ||
-                       (bytes[0] >= 0x20 && bytes[0] < 0x7F));
+        state.locale_can_show[code] = n == 1 && (static_cast<unsigned char>(bytes[0]) >= 0xA0 ||
+                                                 (bytes[0] >= 0x20 && bytes[0] < 0x7F));
     }
 }
 
 CellStyle style_of(std::uint8_t attribute, bool mono)
 {
     const bool sixteen = state.caps.colours == 16;
-    if (mono) return mono_style(attribute, sixteen);
+    if (mono)
+        return mono_style(attribute, sixteen);
     CellStyle s = colour_style(attribute, sixteen);
-    if (state.caps.colours == 0 && s.bg != 0) s.reverse = true;
+    if (state.caps.colours == 0 && s.bg != 0)
+        s.reverse = true;
     return s;
 }
 
 attr_t attributes_of(const CellStyle& s)
 {
     attr_t a = A_NORMAL;
-    if (s.bold) a |= A_BOLD;
-    if (s.blink) a |= A_BLINK;
-    if (s.underline) a |= A_UNDERLINE;
-    if (s.reverse) a |= A_REVERSE;
+    if (s.bold)
+        a |= A_BOLD;
+    if (s.blink)
+        a |= A_BLINK;
+    if (s.underline)
+        a |= A_UNDERLINE;
+    if (s.reverse)
+        a |= A_REVERSE;
     return a;
 }
 
@@ -100,7 +109,8 @@ void put_cell(int y, int x, std::uint8_t code, std::uint8_t attribute, bool mono
         s.invisible = true;
         s.fg = s.bg == 7 ? 0 : 7;
     }
-    if (s.invisible) code = ' ';
+    if (s.invisible)
+        code = ' ';
     const attr_t a = attributes_of(s);
     const short pair = short(colour_pair(s));
     if (state.caps.utf8 || state.locale_can_show[code]) {
@@ -120,7 +130,8 @@ Geometry current_geometry()
     Geometry g;
     g.rows = screen_rows;
     g.cols = peek16(bda_segment, bda_video_columns);
-    if (g.cols < 1 || g.cols > 132) g.cols = 80;
+    if (g.cols < 1 || g.cols > 132)
+        g.cols = 80;
     g.lines = LINES;
     g.columns = COLS;
     g.mono = display_segment() == video_segment_mono;
@@ -131,13 +142,15 @@ const std::uint8_t* page_memory()
 {
     const Word page = peek8(bda_segment, bda_active_page);
     Word page_size = peek16(bda_segment, bda_video_page_size);
-    if (page_size == 0) page_size = 4096;
+    if (page_size == 0)
+        page_size = 4096;
     return memory_pointer(display_segment(), Word(page * page_size));
 }
 
 void set_cursor_visibility(int visible)
 {
-    if (visible == state.cursor_visibility) return;
+    if (visible == state.cursor_visibility)
+        return;
     curs_set(visible);
     state.cursor_visibility = visible;
 }
@@ -150,11 +163,12 @@ bool place_cursor(const Geometry& g, int top, int left)
     const Word shape = peek16(bda_segment, bda_cursor_shape);
     const int row = high_byte(position), col = low_byte(position);
     const int y = row + top, x = col + left;
-    const bool shown = (high_byte(shape) & 0x20) == 0 && row < g.rows && col < g.cols &&
-                       y >= 0 && y < g.lines && x >= 0 && x < g.columns;
+    const bool shown = (high_byte(shape) & 0x20) == 0 && row < g.rows && col < g.cols && y >= 0 &&
+                       y < g.lines && x >= 0 && x < g.columns;
     const bool changed = shown != (state.cursor_visibility == 1) ||
                          (shown && (y != state.cursor_y || x != state.cursor_x));
-    if (shown) wmove(stdscr, y, x);
+    if (shown)
+        wmove(stdscr, y, x);
     set_cursor_visibility(shown ? 1 : 0);
     state.cursor_y = y;
     state.cursor_x = x;
@@ -167,7 +181,8 @@ DrawCapabilities draw_setup()
 {
     state = DrawState{};
     state.caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    if (!state.caps.utf8) learn_locale_glyphs();
+    if (!state.caps.utf8)
+        learn_locale_glyphs();
     state.caps.colours = 0;
     if (has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS >= 129)
@@ -211,8 +226,10 @@ void draw_screen(bool full)
         }
     }
     state.valid = true;
-    if (place_cursor(g, top, left)) changed = true;
-    if (!changed) return;  // busy polling of the keyboard costs one comparison, no output
+    if (place_cursor(g, top, left))
+        changed = true;
+    if (!changed)
+        return;  // busy polling of the keyboard costs one comparison, no output
     wnoutrefresh(stdscr);
     doupdate();
 }

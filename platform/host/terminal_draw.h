@@ -7,8 +7,8 @@
 
 // What the terminal can show, learnt when the screen starts.
 struct DrawCapabilities {
-    bool utf8 = true;         // the locale's character set is UTF-8
-    int colours = 16;         // 16, 8 (bright as bold) or 0 (attributes only)
+    bool utf8 = true;  // the locale's character set is UTF-8
+    int colours = 16;  // 16, 8 (bright as bold) or 0 (attributes only)
 };
 
 // Sets up colour pairs and the glyph forms for the current ncurses screen.

@@ -11,33 +11,34 @@ constexpr std::array<char, 256> make_acs_letters()
 {
     std::array<char, 256> t{};
     auto set = [&t](const char* codes, char letter) {
-        for (const char* p = codes; *p; ++p) t[static_cast<unsigned char>(*p)] = letter;
+        for (const char* p = codes; *p; ++p)
+            t[static_cast<unsigned char>(*p)] = letter;
     };
-    set("\xB3\xBA", 'x');                          // vertical lines
-    set("\xC4\xCD", 'q');                          // horizontal lines
-    set("\xDA\xC9\xD5\xD6", 'l');                  // top-left corners
-    set("\xBF\xBB\xB7\xB8", 'k');                  // top-right corners
-    set("\xC0\xC8\xD3\xD4", 'm');                  // bottom-left corners
-    set("\xD9\xBC\xBD\xBE", 'j');                  // bottom-right corners
-    set("\xC3\xC6\xC7\xCC", 't');                  // tees pointing right
-    set("\xB4\xB5\xB6\xB9", 'u');                  // tees pointing left
-    set("\xC1\xCA\xCF\xD0", 'v');                  // tees pointing up
-    set("\xC2\xCB\xD1\xD2", 'w');                  // tees pointing down
-    set("\xC5\xCE\xD7\xD8", 'n');                  // crossings
-    set("\xB0\xB1\xB2", 'a');                      // shades
-    set("\xDB\xDC\xDD\xDE\xDF\xFE", '0');          // blocks
-    set("\xF8", 'f');                              // degree
-    set("\xF1", 'g');                              // plus-minus
-    set("\xF3", 'y');                              // less or equal
-    set("\xF2", 'z');                              // greater or equal
-    set("\xE3", '{');                              // pi
-    set("\x9C", '}');                              // pound sign
-    set("\x07\xF9\xFA", '~');                      // bullets
-    set("\x04", '`');                              // diamond
-    set("\x18\x1E", '-');                          // up arrows
-    set("\x19\x1F", '.');                          // down arrows
-    set("\x1A\x10", '+');                          // right arrows
-    set("\x1B\x11", ',');                          // left arrows
+    set("\xB3\xBA", 'x');                  // vertical lines
+    set("\xC4\xCD", 'q');                  // horizontal lines
+    set("\xDA\xC9\xD5\xD6", 'l');          // top-left corners
+    set("\xBF\xBB\xB7\xB8", 'k');          // top-right corners
+    set("\xC0\xC8\xD3\xD4", 'm');          // bottom-left corners
+    set("\xD9\xBC\xBD\xBE", 'j');          // bottom-right corners
+    set("\xC3\xC6\xC7\xCC", 't');          // tees pointing right
+    set("\xB4\xB5\xB6\xB9", 'u');          // tees pointing left
+    set("\xC1\xCA\xCF\xD0", 'v');          // tees pointing up
+    set("\xC2\xCB\xD1\xD2", 'w');          // tees pointing down
+    set("\xC5\xCE\xD7\xD8", 'n');          // crossings
+    set("\xB0\xB1\xB2", 'a');              // shades
+    set("\xDB\xDC\xDD\xDE\xDF\xFE", '0');  // blocks
+    set("\xF8", 'f');                      // degree
+    set("\xF1", 'g');                      // plus-minus
+    set("\xF3", 'y');                      // less or equal
+    set("\xF2", 'z');                      // greater or equal
+    set("\xE3", '{');                      // pi
+    set("\x9C", '}');                      // pound sign
+    set("\x07\xF9\xFA", '~');              // bullets
+    set("\x04", '`');                      // diamond
+    set("\x18\x1E", '-');                  // up arrows
+    set("\x19\x1F", '.');                  // down arrows
+    set("\x1A\x10", '+');                  // right arrows
+    set("\x1B\x11", ',');                  // left arrows
     return t;
 }
 constexpr std::array<char, 256> acs_letters = make_acs_letters();
@@ -48,15 +49,19 @@ static_assert(acs_letters.size() == 256);
 int cp437_from_unicode(char32_t c)
 {
     for (int code = 0x80; code < 0xFF; ++code)
-        if (cp437_unicode[code] == c) return code;
+        if (cp437_unicode[code] == c)
+            return code;
     return -1;
 }
 
 NarrowGlyph narrow_glyph(std::uint8_t code)
 {
-    if (acs_letters[code] != 0) return {' ', acs_letters[code]};
-    if (code >= 0x20 && code < 0x7F) return {char(code), 0};
-    if (code == 0x00 || code == 0xFF) return {' ', 0};
+    if (acs_letters[code] != 0)
+        return {' ', acs_letters[code]};
+    if (code >= 0x20 && code < 0x7F)
+        return {char(code), 0};
+    if (code == 0x00 || code == 0xFF)
+        return {' ', 0};
     return {'?', 0};
 }
 

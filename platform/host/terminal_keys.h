@@ -8,9 +8,9 @@
 struct PcKeystroke {
     enum class Kind { none, press, word, ctrl_break };
     Kind kind = Kind::none;
-    std::uint8_t make = 0;       // set-1 make code (Kind::press)
-    unsigned modifiers = 0;      // key_shift | key_ctrl | key_alt | key_extended (bios.h)
-    std::uint16_t word = 0;      // keyboard ring word (Kind::word)
+    std::uint8_t make = 0;   // set-1 make code (Kind::press)
+    unsigned modifiers = 0;  // key_shift | key_ctrl | key_alt | key_extended (bios.h)
+    std::uint16_t word = 0;  // keyboard ring word (Kind::word)
 };
 
 // A character read from the terminal: ASCII and control characters become key presses

@@ -43,8 +43,8 @@ void refresh_dynamic(std::uint32_t linear, std::uint32_t bytes)
 void record_move(std::uint32_t linear, std::size_t bytes, bool write)
 {
     if (move_log)
-        move_log->push_back({linear, std::uint32_t(bytes), write, interrupt_flag,
-                             last_port_read, last_port_value});
+        move_log->push_back(
+            {linear, std::uint32_t(bytes), write, interrupt_flag, last_port_read, last_port_value});
 }
 
 void default_pump_input() {}

@@ -16,7 +16,7 @@ enum class Adapter { mda, cga, ega, vga };
 
 struct MachineConfig {
     Adapter adapter = Adapter::vga;
-    Byte video_mode = 3;   // 7 is forced for an MDA
+    Byte video_mode = 3;  // 7 is forced for an MDA
     Byte active_page = 0;
 };
 
@@ -55,7 +55,7 @@ struct MemoryMove {
     std::uint32_t bytes;
     bool write;
     bool interrupts_enabled;
-    Word last_port;   // the port most recently read before the move, and what it read
+    Word last_port;  // the port most recently read before the move, and what it read
     Byte last_value;
 };
 void memory_move_log(std::vector<MemoryMove>* log);  // nullptr: stop recording

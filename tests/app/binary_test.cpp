@@ -34,11 +34,12 @@ protected:
     }
     std::vector<std::string> environment(const std::string& map) const
     {
-        return {"HOME=" + tree.path("c"), "TAVO_DRIVES=" + map, "PATH=" + tree.path("bin") + ":/usr/bin:/bin",
+        return {"HOME=" + tree.path("c"), "TAVO_DRIVES=" + map,
+                "PATH=" + tree.path("bin") + ":/usr/bin:/bin",
                 "TAVO_CD_FILE=" + tree.path("handoff"), "LC_ALL=C"};
     }
     Finished run(const std::vector<std::string>& arguments, const std::string& cwd = "c",
-            const std::string& program = TAVO_PROGRAM)
+                 const std::string& program = TAVO_PROGRAM)
     {
         std::string map = "C:=" + tree.path("c") + ";D:=" + tree.path("d");
         return run_program(program, arguments, tree.path(cwd), environment(map));
@@ -54,7 +55,7 @@ protected:
 
 struct Outcome {
     std::vector<std::string> arguments;
-    std::string cwd;  // below the temporary tree
+    std::string cwd;     // below the temporary tree
     std::string output;  // after the banner
     int status;
     std::string goes_to;  // below the temporary tree
@@ -84,37 +85,53 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Outcome{{}, "c", "\nCurrent directory is C:\\", 0, "c"},
         Outcome{{}, "c/util", "\nCurrent directory is C:\\util", 0, "c/util"},
-        Outcome{{"/?"}, "c", usage, 1, "c"},
-        Outcome{{"/?", "/A"}, "c", usage, 1, "c"},
+        Outcome{{"/?"}, "c", usage, 1, "c"}, Outcome{{"/?", "/A"}, "c", usage, 1, "c"},
         Outcome{{"/A", "/?"}, "c", "\n\n*** Bad input: /? ***\n", 2, "c"},
         Outcome{{"/X"}, "c", "\n\n*** Bad input: /X ***\n", 2, "c"},
         Outcome{{"/A", "/X"}, "c", "\n\n*** Bad input: /X ***\n", 2, "c"},
         Outcome{{"C:/UTIL"}, "c", "\n\n*** Bad input: C:/UTIL ***\n", 2, "c"},
         Outcome{{"C:\\UTIL/"}, "c", "\n\n*** Bad input: C:\\UTIL/ ***\n", 2, "c"},
-        Outcome{{"c:\\util"}, "c", "", 0, "c/util"},
-        Outcome{{"D:\\WORK"}, "c", "", 0, "d/work"},
+        Outcome{{"c:\\util"}, "c", "", 0, "c/util"}, Outcome{{"D:\\WORK"}, "c", "", 0, "d/work"},
         Outcome{{"..", "UTIL"}, "c", "", 0, "c/util"},
         Outcome{{"q:\\x"}, "c", "\n\n*** Could not change to directory in 'Q:\\X' ***\n", 3, "c"},
-        Outcome{{"C:\\NOPE"}, "c", "\n\n*** Could not change to directory in 'C:\\NOPE' ***\n", 3, "c"},
+        Outcome{
+            {"C:\\NOPE"}, "c", "\n\n*** Could not change to directory in 'C:\\NOPE' ***\n", 3, "c"},
         // The directory "1:" is set; then there is no drive 1 to select. The change stays.
         Outcome{{"1:"}, "c", "\n\n*** Could not change to drive 1 ***\n", 3, "c/1:"},
-        Outcome{{"/C:nosuch", "C:\\UTIL"}, "c",
-                "\nCalling path-changer NOSUCH ...\n\n*** Could not run path-changer program 'NOSUCH' ***\n", 3,
+        Outcome{{"/C:nosuch", "C:\\UTIL"},
+                "c",
+                "\nCalling path-changer NOSUCH ...\n\n*** Could not run path-changer program "
+                "'NOSUCH' ***\n",
+                3,
                 "c"},
-        Outcome{{"/C:fails", "C:\\UTIL"}, "c",
-                "\nCalling path-changer FAILS ...\n\n*** Could not run path-changer program 'FAILS' ***\n"
+        Outcome{{"/C:fails", "C:\\UTIL"},
+                "c",
+                "\nCalling path-changer FAILS ...\n\n*** Could not run path-changer program "
+                "'FAILS' ***\n"
                 "*** Program's return code = 1 ***\n",
-                3, "c"},
-        Outcome{{"/C", "C:\\"}, "c",
-                "\nCalling path-changer  ...\n\n*** Could not run path-changer program '' ***\n", 3, "c"},
+                3,
+                "c"},
+        Outcome{{"/C", "C:\\"},
+                "c",
+                "\nCalling path-changer  ...\n\n*** Could not run path-changer program '' ***\n",
+                3,
+                "c"},
         // /C and nothing to hand the path-changer: bad input naming the /C.
         Outcome{{"/C:xcd"}, "c/util", "\n\n*** Bad input: /C:xcd ***\n", 2, "c/util"},
         Outcome{{"/C:one", "/c:two"}, "c", "\n\n*** Bad input: /c:two ***\n", 2, "c"},
         Outcome{{"/C"}, "c", "\n\n*** Bad input: /C ***\n", 2, "c"},
         // The program itself as the path-changer: its change becomes ours.
-        Outcome{{"/c:tavo", "D:\\WORK"}, "c", "\nCalling path-changer TAVO ...\n" + banner, 0, "d/work"},
+        Outcome{{"/c:tavo", "D:\\WORK"},
+                "c",
+                "\nCalling path-changer TAVO ...\n" + banner,
+                0,
+                "d/work"},
         Outcome{{}, "c/line\nbreak", "\n\n*** Could not read current directory ***\n", 3, ""},
-        Outcome{{"C:\\UTIL"}, "c/line\nbreak", "\n\n*** Could not read current directory ***\n", 3, ""}));
+        Outcome{{"C:\\UTIL"},
+                "c/line\nbreak",
+                "\n\n*** Could not read current directory ***\n",
+                3,
+                ""}));
 
 TEST_F(Program, BadInputShowsALongArgumentWhole)
 {
@@ -133,10 +150,13 @@ TEST_F(Program, AddAnnouncesTheStartDirectory)
 
 TEST_F(Program, MalformedDriveMapStopsBeforeAnythingElse)
 {
-    Finished result = run_program(TAVO_PROGRAM, {"D:\\WORK"}, tree.path("c"), environment("C=" + tree.path("c")));
+    Finished result =
+        run_program(TAVO_PROGRAM, {"D:\\WORK"}, tree.path("c"), environment("C=" + tree.path("c")));
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors, "tavo: TAVO_DRIVES, entry 1 \"C=" + tree.path("c") +
-                                 "\": a drive is a letter, \":=\" and an absolute directory, as in D:=/srv/data\n");
+    EXPECT_EQ(
+        result.errors,
+        "tavo: TAVO_DRIVES, entry 1 \"C=" + tree.path("c") +
+            "\": a drive is a letter, \":=\" and an absolute directory, as in D:=/srv/data\n");
     EXPECT_EQ(result.status, 8);
     EXPECT_FALSE(fs::exists(tree.path("handoff")));
 }
@@ -150,7 +170,8 @@ TEST_F(Program, DamagedUsageTextIsCorruption)
     ASSERT_EQ(image.find("Usage: TAVO [/C:prog]", at + 1), std::string::npos);
     image[at + 7] = 'X';
     std::string damaged = tree.write("bin/damaged", image, true);
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"/?"}, {"C:\\UTIL"}, {"/X"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"/?"}, {"C:\\UTIL"}, {"/X"}}) {
         Finished result = run(arguments, "c", damaged);
         EXPECT_EQ(result.output, banner + "\n\n\t\t\t*** Program corrupted ***\n") << arguments[0];
         EXPECT_EQ(result.status, 5);

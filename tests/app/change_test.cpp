@@ -17,7 +17,8 @@ protected:
         tree.mkdir("c/work");
         tree.mkdir("d/work");
         map = "C:=" + tree.path("c") + ";D:=" + tree.path("d");
-        ASSERT_TRUE(boot_in(tree.path("c"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
+        ASSERT_TRUE(
+            boot_in(tree.path("c"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
     }
     std::string cwd(int drive = 0)
     {
@@ -135,8 +136,11 @@ TEST_F(PathChanger, GetsTheDriveAndLastComponent)
         const char* target;
         const char* argument;
     };
-    const Case cases[] = {{"c:\\util\\edit", "C:EDIT"}, {"C:\\", "C:\\"}, {"..\\work", "WORK"},
-                          {"d:", "D:"}, {"", ""}};
+    const Case cases[] = {{"c:\\util\\edit", "C:EDIT"},
+                          {"C:\\", "C:\\"},
+                          {"..\\work", "WORK"},
+                          {"d:", "D:"},
+                          {"", ""}};
     for (const auto& c : cases) {
         std::string target = c.target;
         testing::internal::CaptureStdout();
@@ -156,9 +160,9 @@ TEST_F(PathChanger, DirectoryItLeavesBecomesCurrent)
     const Case cases[] = {
         {"D:\\WORK", "D:\\work", "d/work"},
         {tree.path("c/util/../util/"), "C:\\util", "c/util"},  // a host path
-        {"\\", "C:\\", "c"},                                  // a DOS path on the current drive
-        {"d:", "D:\\work", "d/work"},                           // a drive, with its directory
-        {tree.path("nowhere"), "D:\\work", "d/work"},            // nothing there: no change
+        {"\\", "C:\\", "c"},                                   // a DOS path on the current drive
+        {"d:", "D:\\work", "d/work"},                          // a drive, with its directory
+        {tree.path("nowhere"), "D:\\work", "d/work"},          // nothing there: no change
         {"", "D:\\work", "d/work"},
     };
     for (const auto& c : cases) {
@@ -181,9 +185,8 @@ TEST_F(PathChanger, NotFoundGivesOneMessage)
     std::string target = "C:\\UTIL";
     Ending ending = run_to_end([&] { change("nosuch", target); });
     EXPECT_EQ(ending.status, 3);
-    EXPECT_EQ(ending.output,
-              "\nCalling path-changer NOSUCH ...\n"
-              "\n*** Could not run path-changer program 'NOSUCH' ***\n");
+    EXPECT_EQ(ending.output, "\nCalling path-changer NOSUCH ...\n"
+                             "\n*** Could not run path-changer program 'NOSUCH' ***\n");
 }
 
 TEST_F(PathChanger, FailureStatusGivesBothMessages)
@@ -191,14 +194,11 @@ TEST_F(PathChanger, FailureStatusGivesBothMessages)
     ::setenv("XCD_STATUS", "1", 1);
     ::setenv("XCD_GOES_TO", "D:\\WORK", 1);
     std::string target = "C:\\UTIL";
-    Ending ending = run_to_end([&] {
-        change("xcd", target);
-    });
+    Ending ending = run_to_end([&] { change("xcd", target); });
     EXPECT_EQ(ending.status, 3);
-    EXPECT_EQ(ending.output,
-              "\nCalling path-changer XCD ...\n"
-              "\n*** Could not run path-changer program 'XCD' ***\n"
-              "*** Program's return code = 1 ***\n");
+    EXPECT_EQ(ending.output, "\nCalling path-changer XCD ...\n"
+                             "\n*** Could not run path-changer program 'XCD' ***\n"
+                             "*** Program's return code = 1 ***\n");
 }
 
 TEST_F(PathChanger, BareNameIsNeverLookedForInTheCurrentDirectory)
@@ -218,7 +218,8 @@ TEST_F(PathChanger, SearchAlongPathIgnoresCaseAndPrefersTheExactName)
     tree.write("bin2/notexec", "#!/bin/sh\nexit 0\n", false);
     ::setenv("PATH", (tree.path("bin2") + ":" + bin).c_str(), 1);
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "pick", "pick", nullptr), 4);  // the exact name first
-    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "PICK", "PICK", nullptr), 3);  // else the byte-wise smallest
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "PICK", "PICK", nullptr),
+              3);  // else the byte-wise smallest
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "NOTEXEC", "NOTEXEC", nullptr), -1);
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "XCD", "XCD", "A", nullptr), 0);  // further along PATH
 }
@@ -229,9 +230,18 @@ TEST(PathTail, WhereTheLastComponentBegins)
         const char* path;
         const char* tail;
     };
-    const Case cases[] = {{"C:\\UTIL\\EDIT", "EDIT"}, {"\\UTIL\\EDIT", "EDIT"}, {"..\\WORK", "WORK"},
-                          {"EDIT", "EDIT"}, {"D:WORK", "WORK"}, {"\\UTIL", "\\UTIL"}, {"C:\\", ""},
-                          {"D:", ""}, {"C:\\UTIL\\", ""}, {"", ""}, {":", ":"}, {"\\", "\\"}};
+    const Case cases[] = {{"C:\\UTIL\\EDIT", "EDIT"},
+                          {"\\UTIL\\EDIT", "EDIT"},
+                          {"..\\WORK", "WORK"},
+                          {"EDIT", "EDIT"},
+                          {"D:WORK", "WORK"},
+                          {"\\UTIL", "\\UTIL"},
+                          {"C:\\", ""},
+                          {"D:", ""},
+                          {"C:\\UTIL\\", ""},
+                          {"", ""},
+                          {":", ":"},
+                          {"\\", "\\"}};
     for (const auto& c : cases)
         EXPECT_STREQ(path_tail(c.path), c.tail) << c.path;
 }
@@ -250,10 +260,9 @@ TEST_F(PathChanger, InterruptReachesThePathChangerNotTheProgram)
     EXPECT_EQ(ending.output, "\nCalling path-changer INTERRUPTS ...\n");
     ending = run_to_end([&] { change("interrupted", target); });
     EXPECT_EQ(ending.status, 3);
-    EXPECT_EQ(ending.output,
-              "\nCalling path-changer INTERRUPTED ...\n"
-              "\n*** Could not run path-changer program 'INTERRUPTED' ***\n"
-              "*** Program's return code = 130 ***\n");
+    EXPECT_EQ(ending.output, "\nCalling path-changer INTERRUPTED ...\n"
+                             "\n*** Could not run path-changer program 'INTERRUPTED' ***\n"
+                             "*** Program's return code = 130 ***\n");
 }
 
 }  // namespace

@@ -76,18 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
         // /? only as the whole of argument 1
         Parse{{"/?"}, parse_usage_shown, none, none},
         Parse{{"/?", "/A"}, parse_usage_shown, none, none},
-        Parse{{"/?", "/X"}, parse_usage_shown, none, none},
-        Parse{{"/A", "/?"}, -2, none, none},
+        Parse{{"/?", "/X"}, parse_usage_shown, none, none}, Parse{{"/A", "/?"}, -2, none, none},
         Parse{{"/?x"}, -1, none, none},
         // switch letters in either case, the rest of a switch ignored
-        Parse{{"/s"}, command_select, none, none},
-        Parse{{"/S"}, command_select, none, none},
-        Parse{{"/Select"}, command_select, none, none},
-        Parse{{"/Add"}, command_add, none, none},
+        Parse{{"/s"}, command_select, none, none}, Parse{{"/S"}, command_select, none, none},
+        Parse{{"/Select"}, command_select, none, none}, Parse{{"/Add"}, command_add, none, none},
         Parse{{"/b"}, command_back, none, none},
         // ranks are only raised
-        Parse{{"/A/B"}, command_back, none, none},
-        Parse{{"/B", "/A"}, command_back, none, none},
+        Parse{{"/A/B"}, command_back, none, none}, Parse{{"/B", "/A"}, command_back, none, none},
         Parse{{"/S", "/A"}, command_select, none, none},
         Parse{{"/A", "/S", "/B"}, command_select, none, none},
         // paths: the last one wins, cut at its first '/'
@@ -103,17 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         Parse{{"/C:::XCD", "D:\\WORK"}, command_change, "XCD", "D:\\WORK"},
         Parse{{"/C:XCD/B"}, command_back, "XCD", none},
         Parse{{"/C:ONE", "/C:TWO"}, command_change, "TWO", none},
-        Parse{{"/C"}, command_change, "", none},
-        Parse{{"/C:"}, command_change, "", none},
+        Parse{{"/C"}, command_change, "", none}, Parse{{"/C:"}, command_change, "", none},
         Parse{{"/C:/S"}, command_select, "", none},
         Parse{{"WORK", "/c:xcd/s"}, command_select, "xcd", "WORK"},
         // bad input: the index of the argument that holds the unknown switch
-        Parse{{"/X"}, -1, none, none},
-        Parse{{"/A", "/X"}, -2, none, none},
-        Parse{{"C:/UTIL"}, -1, none, none},
-        Parse{{"C:\\UTIL/"}, -1, none, none},
-        Parse{{"/"}, -1, none, none},
-        Parse{{"/A/"}, -1, none, none},
+        Parse{{"/X"}, -1, none, none}, Parse{{"/A", "/X"}, -2, none, none},
+        Parse{{"C:/UTIL"}, -1, none, none}, Parse{{"C:\\UTIL/"}, -1, none, none},
+        Parse{{"/"}, -1, none, none}, Parse{{"/A/"}, -1, none, none},
         Parse{{"D:\\WORK", "/S", "/1"}, -3, none, none}));
 
 TEST(Parser, BadInputLeavesEveryArgumentAsGiven)

@@ -28,10 +28,12 @@ TEST(DriveMap, MalformedMapsAreRefusedWithTheReason)
                  "directory, as in D:=/srv/data"},
         {"C:=/a;1:=/b", "TAVO_DRIVES, entry 2 \"1:=/b\": a drive is a letter, \":=\" and an "
                         "absolute directory, as in D:=/srv/data"},
-        {"C:=home/ann", "TAVO_DRIVES, entry 1 \"C:=home/ann\": the directory must be an absolute host path"},
+        {"C:=home/ann",
+         "TAVO_DRIVES, entry 1 \"C:=home/ann\": the directory must be an absolute host path"},
         {"C:=/a;c:=/b", "TAVO_DRIVES, entry 2 \"c:=/b\": drive C: is given twice"},
-        {"D:=/mnt/cd,rw", "TAVO_DRIVES, entry 1 \"D:=/mnt/cd,rw\": the only option after a comma is "
-                          "\"ro\" (read-only)"},
+        {"D:=/mnt/cd,rw",
+         "TAVO_DRIVES, entry 1 \"D:=/mnt/cd,rw\": the only option after a comma is "
+         "\"ro\" (read-only)"},
         {"D:=,ro", "TAVO_DRIVES, entry 1 \"D:=,ro\": the directory must be an absolute host path"},
         {"", "TAVO_DRIVES names no drive; write it as C:=/home/ann;D:=/srv/data,ro;Z:=/"},
         {";;", "TAVO_DRIVES names no drive; write it as C:=/home/ann;D:=/srv/data,ro;Z:=/"},
@@ -70,7 +72,8 @@ TEST(DriveMap, DefaultIsHomeAndRoot)
     EXPECT_EQ(dos::drive_root(3), home);
     EXPECT_EQ(dos::drive_root(26), "/");
     EXPECT_EQ(cwd(), "C:\\src");
-    ASSERT_TRUE(boot_in(tree.path("elsewhere"), {{"TAVO_DRIVES", nullptr}, {"HOME", home.c_str()}}));
+    ASSERT_TRUE(
+        boot_in(tree.path("elsewhere"), {{"TAVO_DRIVES", nullptr}, {"HOME", home.c_str()}}));
     std::string expected = "Z:" + tree.path("elsewhere");
     std::replace(expected.begin(), expected.end(), '/', '\\');
     EXPECT_EQ(cwd(), expected);
@@ -107,7 +110,8 @@ TEST(DriveMap, CarriedDirectoriesAreTakenWhileTheyExist)
     tree.mkdir("e/old");
     std::string map = "C:=" + tree.path("c") + ";D:=" + tree.path("d") + ";E:=" + tree.path("e");
     std::string carried = "D:\\WORK\nE:\\gone\nQ:\\X\nnonsense";
-    ASSERT_TRUE(boot_in(tree.path("c"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", carried.c_str()}}));
+    ASSERT_TRUE(
+        boot_in(tree.path("c"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", carried.c_str()}}));
     EXPECT_EQ(cwd(4), "D:\\work");
     EXPECT_EQ(cwd(5), "E:\\");
     EXPECT_EQ(dos::_getdrive(), 3);
@@ -126,7 +130,8 @@ protected:
         tree.mkdir("c/a directory name far longer than eight dots three.text");
         tree.write("c/file.txt", "x");
         map = "C:=" + tree.path("c");
-        ASSERT_TRUE(boot_in(tree.path("c"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
+        ASSERT_TRUE(
+            boot_in(tree.path("c"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
     }
     TempTree tree;
     std::string map;
@@ -203,7 +208,8 @@ protected:
         tree.mkdir("d/work");
         tree.write("c/file.txt", "x");
         map = "C:=" + tree.path("c") + ";D:=" + tree.path("d");
-        ASSERT_TRUE(boot_in(tree.path("c/src"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
+        ASSERT_TRUE(
+            boot_in(tree.path("c/src"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
     }
     TempTree tree;
     std::string map;
@@ -242,8 +248,8 @@ TEST_F(Directories, FullPathAgainstTheDrivesDirectory)
         const char* path;
         const char* full;
     };
-    const Case cases[] = {{"D:", "D:\\work"}, {"..\\X", "C:\\X"}, {"C:\\A\\..\\B", "C:\\B"},
-                          {"\\", "C:\\"}, {"D:new", "D:\\work\\new"}, {"Q:\\X", nullptr}};
+    const Case cases[] = {{"D:", "D:\\work"}, {"..\\X", "C:\\X"},         {"C:\\A\\..\\B", "C:\\B"},
+                          {"\\", "C:\\"},     {"D:new", "D:\\work\\new"}, {"Q:\\X", nullptr}};
     for (const auto& c : cases) {
         char buffer[128];
         const char* full = dos::_fullpath(buffer, c.path, sizeof buffer);

@@ -44,7 +44,8 @@ public:
         fs::create_directories(path(below));
         return path(below);
     }
-    std::string write(const std::string& below, const std::string& text, bool executable = false) const
+    std::string write(const std::string& below, const std::string& text,
+                      bool executable = false) const
     {
         std::ofstream(path(below), std::ios::binary) << text;
         if (executable)
@@ -128,7 +129,7 @@ struct Finished {
 
 // Runs a program with exactly `environment`, in `cwd`, and catches both output streams.
 inline Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& cwd, const std::vector<std::string>& environment)
+                            const std::string& cwd, const std::vector<std::string>& environment)
 {
     char out_name[] = "/tmp/tavo-out.XXXXXX", err_name[] = "/tmp/tavo-err.XXXXXX";
     int out = ::mkstemp(out_name), err = ::mkstemp(err_name);

@@ -45,8 +45,7 @@ TEST_P(TerminalLine, CursorStartsALineAfterTheLastMessage)
 
 // No argument: banner, then "\nCurrent directory is C:\" with no line end of its own.
 // "/X": its message ends in a line break already, so no blank line is added.
-INSTANTIATE_TEST_SUITE_P(Messages, TerminalLine,
-                         ::testing::Values(Case{nullptr, 2}, Case{"/X", 3}),
+INSTANTIATE_TEST_SUITE_P(Messages, TerminalLine, ::testing::Values(Case{nullptr, 2}, Case{"/X", 3}),
                          [](const auto& info) {
                              return std::string(info.param.argument ? "BadSwitch" : "NoArgument");
                          });

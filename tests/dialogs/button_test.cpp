@@ -133,10 +133,12 @@ TEST_F(ButtonTest, OnlyTheButtonCellsChange)
     Screen after = screen();
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 80; ++col) {
-            bool in_button = row >= 12 && row <= 14 && ((col >= 22 && col <= 37) || (col >= 41 && col <= 56));
+            bool in_button =
+                row >= 12 && row <= 14 && ((col >= 22 && col <= 37) || (col >= 41 && col <= 56));
             int i = (row * 80 + col) * 2;
             if (!in_button) {
-                ASSERT_TRUE(after[i] == before[i] && after[i + 1] == before[i + 1]) << row << "," << col;
+                ASSERT_TRUE(after[i] == before[i] && after[i + 1] == before[i + 1])
+                    << row << "," << col;
             }
         }
     // The bars span the label area plus one column each side.
@@ -193,7 +195,10 @@ TEST_F(ButtonTest, UpAndDownTargetsAreClamped)
     struct Case {
         std::vector<Byte> keys;
         int chosen;
-    } cases[] = {{{scan::down}, 2}, {{scan::up}, 1}, {{scan::down, scan::up}, 2}, {{scan::up, scan::down}, 2}};
+    } cases[] = {{{scan::down}, 2},
+                 {{scan::up}, 1},
+                 {{scan::down, scan::up}, 2},
+                 {{scan::up, scan::down}, 2}};
     for (const Case& c : cases) {
         open_window(6, 60);
         for (Byte k : c.keys)

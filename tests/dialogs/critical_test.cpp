@@ -40,8 +40,8 @@ protected:
         for (const char* d : {"a", "b", "c", "d"})
             fs::create_directories(root / d);
         // A: a floppy drive, B: marked read-only, C: and D: ordinary disks.
-        std::string map = "A:=" + (root / "a").string() + ";B:=" + (root / "b").string() + ",ro;C:="
-                          + (root / "c").string() + ";D:=" + (root / "d").string();
+        std::string map = "A:=" + (root / "a").string() + ";B:=" + (root / "b").string() +
+                          ",ro;C:=" + (root / "c").string() + ";D:=" + (root / "d").string();
         ::setenv("TAVO_DRIVES", map.c_str(), 1);
         ::unsetenv("TAVO_DIRS");
         std::string error;
@@ -177,7 +177,8 @@ TEST_F(CriticalDeathTest, ExitProgramEndsWithItsOwnStatus)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            dos::_harderr([](unsigned, unsigned, unsigned*) { dos::_hardresume(dos::hard_end_program); });
+            dos::_harderr(
+                [](unsigned, unsigned, unsigned*) { dos::_hardresume(dos::hard_end_program); });
             int runs = 0;
             dos::device_call(1, false, failing(EIO, 9, &runs));
         },

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/screen.h"
 #include "bda.h"
 #include "bios.h"
 #include "dos.h"
 #include "machine.h"
 #include "video.h"
 #include "window.h"
-#include "../support/screen.h"
 
 // Set-1 make codes of the keys the tests press.
 namespace scan {
@@ -88,7 +88,10 @@ public:
     }
     static Word cursor_shape() { return peek16(bda_segment, bda_cursor_shape); }
 
-    static void press(Byte make_code, unsigned modifiers = 0) { keyboard_press(make_code, modifiers); }
+    static void press(Byte make_code, unsigned modifiers = 0)
+    {
+        keyboard_press(make_code, modifiers);
+    }
     static void press_extended(Byte make_code) { keyboard_press(make_code, key_extended); }
     static void press_break() { keyboard_store_word(0x0000); }
 };

@@ -53,16 +53,17 @@ protected:
     }
     static bool popup_shows(const harness::Session& s, const std::string& message)
     {
-        return s.row_text(8).find(" Hardware Problem ") != std::string::npos
-               && s.row_text(10).find(message) != std::string::npos
-               && s.row_text(13).find("Exit program") != std::string::npos;
+        return s.row_text(8).find(" Hardware Problem ") != std::string::npos &&
+               s.row_text(10).find(message) != std::string::npos &&
+               s.row_text(13).find("Exit program") != std::string::npos;
     }
 };
 
 TEST_F(HardErrorEndToEnd, MissingDriveRootIsNotReadyAndRetryGoesThroughOnceItIsBack)
 {
     harness::Session s({TAVO_BINARY, "A:\\"}, options(drive('A', "a") + ";" + drive('C', "c")));
-    ASSERT_TRUE(s.wait_for([&] { return popup_shows(s, "Drive A is not ready!"); })) << s.screen_text();
+    ASSERT_TRUE(s.wait_for([&] { return popup_shows(s, "Drive A is not ready!"); }))
+        << s.screen_text();
     ASSERT_TRUE(s.wait_idle()) << "the whole pop-up drawn, waiting for a key";
     EXPECT_TRUE(s.alternate_screen());
     EXPECT_FALSE(s.cursor_visible());
@@ -88,7 +89,8 @@ TEST_F(HardErrorEndToEnd, MissingDriveRootIsNotReadyAndRetryGoesThroughOnceItIsB
 TEST_F(HardErrorEndToEnd, ExitProgramEndsWithItsStatusAndTheTerminalRestored)
 {
     harness::Session s({TAVO_BINARY, "A:\\"}, options(drive('A', "a") + ";" + drive('C', "c")));
-    ASSERT_TRUE(s.wait_for([&] { return popup_shows(s, "Drive A is not ready!"); })) << s.screen_text();
+    ASSERT_TRUE(s.wait_for([&] { return popup_shows(s, "Drive A is not ready!"); }))
+        << s.screen_text();
     s.press(harness::Key::tab);
     s.press(harness::Key::enter);
     auto status = s.wait_exit();
@@ -104,7 +106,8 @@ TEST_F(HardErrorEndToEnd, ExitProgramEndsWithItsStatusAndTheTerminalRestored)
 
 TEST_F(HardErrorEndToEnd, RecordingOnAReadOnlyDriveIsWriteProtected)
 {
-    harness::Session s({TAVO_BINARY, "D:\\"}, options(drive('C', "c", true) + ";" + drive('D', "d")));
+    harness::Session s({TAVO_BINARY, "D:\\"},
+                       options(drive('C', "c", true) + ";" + drive('D', "d")));
     ASSERT_TRUE(s.wait_for([&] { return popup_shows(s, "Drive C is write-protected!"); }))
         << s.screen_text();
     s.press_ctrl('c');  // an ordinary key while the hooks are in force: ignored
@@ -126,9 +129,11 @@ TEST_F(HardErrorEndToEnd, RealReadOnlyFilesystemIsWriteProtected)
     if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "user namespaces are not available";
     const std::string c = (base / "c").string();
-    const std::string script = "mount --bind '" + c + "' '" + c + "' && mount -o remount,bind,ro '" + c
-                               + "' '" + c + "' && exec '" TAVO_BINARY "' 'D:\\'";
-    harness::Session s({"unshare", "-rm", "sh", "-c", script}, options(drive('C', "c") + ";" + drive('D', "d")));
+    const std::string script = "mount --bind '" + c + "' '" + c +
+                               "' && mount -o remount,bind,ro '" + c + "' '" + c +
+                               "' && exec '" TAVO_BINARY "' 'D:\\'";
+    harness::Session s({"unshare", "-rm", "sh", "-c", script},
+                       options(drive('C', "c") + ";" + drive('D', "d")));
     ASSERT_TRUE(s.wait_for([&] { return popup_shows(s, "Drive C is write-protected!"); }))
         << s.screen_text();
     s.send("E");
@@ -143,7 +148,8 @@ TEST_F(HardErrorEndToEnd, CtrlCWhileAPathChangerRunsEndsOnlyThePathChanger)
     fs::path changer = base / "bin" / "xcd";
     std::ofstream(changer) << "#!/bin/sh\necho started > \"$0.log\"\nexec sleep 30\n";
     fs::permissions(changer, fs::perms::owner_all);
-    harness::Session s({TAVO_BINARY, "/C:xcd", "D:\\"}, options(drive('C', "c") + ";" + drive('D', "d")));
+    harness::Session s({TAVO_BINARY, "/C:xcd", "D:\\"},
+                       options(drive('C', "c") + ";" + drive('D', "d")));
     ASSERT_TRUE(s.wait_for([&] { return fs::exists(base / "bin" / "xcd.log"); }));
     s.press_ctrl('c');
     auto status = s.wait_exit();
@@ -155,9 +161,10 @@ TEST_F(HardErrorEndToEnd, CtrlCWhileAPathChangerRunsEndsOnlyThePathChanger)
 
 TEST_F(HardErrorEndToEnd, WithoutATerminalTheAnswerIsExitProgram)
 {
-    std::string command = "cd '" + (base / "c").string() + "' && TAVO_DRIVES='" + drive('A', "a") + ";"
-                          + drive('C', "c") + "' setsid -w '" TAVO_BINARY "' 'A:\\' </dev/null >'"
-                          + (base / "out").string() + "' 2>'" + (base / "err").string() + "'";
+    std::string command = "cd '" + (base / "c").string() + "' && TAVO_DRIVES='" + drive('A', "a") +
+                          ";" + drive('C', "c") +
+                          "' setsid -w '" TAVO_BINARY "' 'A:\\' </dev/null >'" +
+                          (base / "out").string() + "' 2>'" + (base / "err").string() + "'";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), exit_program_status);

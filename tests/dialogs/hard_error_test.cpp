@@ -241,7 +241,8 @@ TEST_F(HardErrorTest, TextQuestionWhenNoWindowCanBeHad)
         EXPECT_EQ(handle(0x0101, 0x00), dos::hard_end_program);
 
         Screen after = screen();
-        EXPECT_TRUE(std::equal(after.begin() + 2 * 160, after.begin() + 3 * 160, before.begin() + 2 * 160))
+        EXPECT_TRUE(
+            std::equal(after.begin() + 2 * 160, after.begin() + 3 * 160, before.begin() + 2 * 160))
             << "the first line feed only moves the cursor";
         for (int col = 0; col < 16; ++col)
             EXPECT_EQ(cell(3, col), (Cell{' ', 0x02}));

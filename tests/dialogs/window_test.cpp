@@ -298,7 +298,8 @@ TEST_F(WindowTest, DrawFrame)
     struct Case {
         int flag;
         Byte tl, tr, bl, br, h, v;
-    } cases[] = {{0, 0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3}, {1, 0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
+    } cases[] = {{0, 0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},
+                 {1, 0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
                  {5, 0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA}};
     for (const Case& c : cases) {
         fill_pattern();
@@ -323,7 +324,8 @@ TEST_F(WindowTest, DrawFrame)
                                 : row == 13              ? col == 22 || col == 37
                                                          : false;
                 if (!on_frame) {
-                    ASSERT_EQ(after[(row * 80 + col) * 2], before[(row * 80 + col) * 2]) << row << "," << col;
+                    ASSERT_EQ(after[(row * 80 + col) * 2], before[(row * 80 + col) * 2])
+                        << row << "," << col;
                 }
             }
         EXPECT_EQ(cursor(), std::make_pair(2, 3));

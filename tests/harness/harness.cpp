@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 const std::set<long>& waiting_syscalls()
 {
     static const std::set<long> calls = {
-        SYS_read, SYS_pselect6, SYS_ppoll, SYS_epoll_pwait,
+        SYS_read,       SYS_pselect6, SYS_ppoll, SYS_epoll_pwait,
 #ifdef SYS_poll
         SYS_poll,
 #endif
@@ -52,7 +52,7 @@ const std::set<long>& waiting_syscalls()
 // What /proc says about a process at one moment.
 struct Sample {
     bool exists = false;
-    bool waiting = false;  // blocked in one of waiting_syscalls()
+    bool waiting = false;    // blocked in one of waiting_syscalls()
     bool unbounded = false;  // ... with no time limit
     long syscall = -2;
     unsigned long long rchar = 0, wchar = 0, voluntary_switches = 0;
@@ -63,18 +63,25 @@ struct Sample {
 // timeout of -1 (poll, epoll_wait) or no timeout structure (ppoll, select, pselect6).
 bool without_time_limit(long call, const unsigned long long* args)
 {
-    if (call == SYS_read) return true;
-    if (call == SYS_ppoll) return args[2] == 0;
-    if (call == SYS_pselect6) return args[4] == 0;
-    if (call == SYS_epoll_pwait) return int(args[3]) < 0;
+    if (call == SYS_read)
+        return true;
+    if (call == SYS_ppoll)
+        return args[2] == 0;
+    if (call == SYS_pselect6)
+        return args[4] == 0;
+    if (call == SYS_epoll_pwait)
+        return int(args[3]) < 0;
 #ifdef SYS_poll
-    if (call == SYS_poll) return int(args[2]) < 0;
+    if (call == SYS_poll)
+        return int(args[2]) < 0;
 #endif
 #ifdef SYS_select
-    if (call == SYS_select) return args[4] == 0;
+    if (call == SYS_select)
+        return args[4] == 0;
 #endif
 #ifdef SYS_epoll_wait
-    if (call == SYS_epoll_wait) return int(args[3]) < 0;
+    if (call == SYS_epoll_wait)
+        return int(args[3]) < 0;
 #endif
     return false;
 }
@@ -90,7 +97,8 @@ std::string read_proc(pid_t pid, const char* what)
 unsigned long long field(const std::string& text, const std::string& name)
 {
     const std::size_t at = text.find(name);
-    if (at == std::string::npos) return 0;
+    if (at == std::string::npos)
+        return 0;
     return std::strtoull(text.c_str() + at + name.size(), nullptr, 10);
 }
 
@@ -100,13 +108,15 @@ Sample sample(pid_t pid)
     const std::string syscall = read_proc(pid, "syscall");
     const std::string io = read_proc(pid, "io");
     const std::string status = read_proc(pid, "status");
-    if (syscall.empty() || io.empty() || status.empty()) return s;
+    if (syscall.empty() || io.empty() || status.empty())
+        return s;
     s.exists = true;
     if (syscall.compare(0, 7, "running") != 0) {
         std::istringstream fields(syscall);
         fields >> s.syscall;
         unsigned long long args[6] = {};
-        for (auto& a : args) fields >> std::hex >> a;
+        for (auto& a : args)
+            fields >> std::hex >> a;
         s.waiting = waiting_syscalls().count(s.syscall) != 0;
         s.unbounded = s.waiting && without_time_limit(s.syscall, args);
     }
@@ -123,7 +133,8 @@ Group sample_group(const std::vector<pid_t>& pids)
     Group g;
     for (pid_t pid : pids) {
         const Sample s = sample(pid);
-        if (s.exists) g[pid] = s;
+        if (s.exists)
+            g[pid] = s;
     }
     return g;
 }
@@ -134,11 +145,13 @@ std::vector<pid_t> group_members(pid_t group)
     std::vector<pid_t> pids;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         const pid_t pid = pid_t(std::stol(name));
         const std::string stat = read_proc(pid, "stat");
         const std::size_t paren = stat.rfind(')');
-        if (paren == std::string::npos) continue;
+        if (paren == std::string::npos)
+            continue;
         char state = 0;
         int parent = 0, pgrp = 0;
         if (std::sscanf(stat.c_str() + paren + 1, " %c %d %d", &state, &parent, &pgrp) == 3 &&
@@ -158,7 +171,8 @@ bool group_waiting(const Group& g)
             reader = true;
             continue;
         }
-        if (s.syscall != SYS_wait4 && s.syscall != SYS_waitid) return false;
+        if (s.syscall != SYS_wait4 && s.syscall != SYS_waitid)
+            return false;
     }
     return reader;
 }
@@ -190,13 +204,16 @@ std::vector<std::string> child_environment(const Options& o)
     env["PATH"] = path ? path : "/usr/bin:/bin";
     env["HOME"] = home ? home : "/";
     env["TERM"] = o.term;
-    if (!o.locale.empty()) env["LANG"] = env["LC_ALL"] = o.locale;
+    if (!o.locale.empty())
+        env["LANG"] = env["LC_ALL"] = o.locale;
     for (const std::string& entry : o.environment) {
         const std::size_t eq = entry.find('=');
-        if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        if (eq != std::string::npos)
+            env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     std::vector<std::string> out;
-    for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+    for (const auto& [name, value] : env)
+        out.push_back(name + "=" + value);
     return out;
 }
 
@@ -258,7 +275,8 @@ struct Session::Impl {
                 poll(&p, 1, 10);
                 continue;
             }
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             bytes.remove_prefix(std::size_t(n));
         }
     }
@@ -270,8 +288,10 @@ struct Session::Impl {
         char buffer[8192];
         for (;;) {
             const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
             received += std::size_t(n);
             vterm_input_write(vt, buffer, std::size_t(n));
         }
@@ -286,9 +306,11 @@ struct Session::Impl {
 
     bool reap()
     {
-        if (exited) return true;
+        if (exited)
+            return true;
         const pid_t r = wait4(child, &status, WNOHANG, &usage);
-        if (r == child) exited = true;
+        if (r == child)
+            exited = true;
         return exited;
     }
 
@@ -297,7 +319,8 @@ struct Session::Impl {
     Group foreground() const
     {
         const pid_t group = tcgetpgrp(master);
-        if (group <= 0) return sample_group({child});
+        if (group <= 0)
+            return sample_group({child});
         return sample_group(group_members(group));
     }
 
@@ -305,24 +328,29 @@ struct Session::Impl {
     // as much (or a member that was there has gone, taking its count with it).
     bool input_consumed(const Group& now)
     {
-        if (sent == 0) return true;
+        if (sent == 0)
+            return true;
         unsigned long long read = 0, slept = 0;
         for (const auto& [pid, before] : before_send)
-            if (now.count(pid) == 0) return true;
+            if (now.count(pid) == 0)
+                return true;
         for (const auto& [pid, after] : now) {
             const auto before = before_send.find(pid);
             read += after.rchar - (before == before_send.end() ? 0 : before->second.rchar);
             slept += after.voluntary_switches -
                      (before == before_send.end() ? 0 : before->second.voluntary_switches);
         }
-        if (read < sent) return false;
-        if (!lone_escape) return true;
+        if (read < sent)
+            return false;
+        if (!lone_escape)
+            return true;
         // A lone Esc is read, then the reader waits the Esc delay for a sequence to follow,
         // which looks idle. A wait with no time limit is no such delay; otherwise the first
         // time the reader is seen waiting after reading the Esc only marks its count of
         // sleeps, and it must have slept again since, to have acted on the Esc.
         for (const auto& [pid, after] : now)
-            if (after.unbounded) return true;
+            if (after.unbounded)
+                return true;
         if (!escape_mark) {
             escape_mark = slept;
             return false;
@@ -333,10 +361,12 @@ struct Session::Impl {
     bool idle_now()
     {
         const Group a = foreground();
-        if (!group_waiting(a) || !input_consumed(a)) return false;
+        if (!group_waiting(a) || !input_consumed(a))
+            return false;
         drain();
         const Group b = foreground();
-        if (!(a == b)) return false;
+        if (!(a == b))
+            return false;
         const bool only_child = b.size() == 1 && b.begin()->first == child;
         return !options.output_only_to_terminal || !only_child ||
                received >= b.begin()->second.wchar;
@@ -366,8 +396,10 @@ struct Session::Impl {
     static int on_property(VTermProp prop, VTermValue* value, void* user)
     {
         auto* self = static_cast<Impl*>(user);
-        if (prop == VTERM_PROP_ALTSCREEN) self->alternate = value->boolean;
-        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean;
+        if (prop == VTERM_PROP_ALTSCREEN)
+            self->alternate = value->boolean;
+        if (prop == VTERM_PROP_CURSORVISIBLE)
+            self->cursor_visible = value->boolean;
         return 1;
     }
     static int on_bell(void* user)
@@ -404,13 +436,17 @@ struct Session::Impl {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig = 1; sig < NSIG; ++sig) std::signal(sig, SIG_DFL);
-        if (!o.directory.empty() && chdir(o.directory.c_str()) != 0) _exit(126);
+        for (int sig = 1; sig < NSIG; ++sig)
+            std::signal(sig, SIG_DFL);
+        if (!o.directory.empty() && chdir(o.directory.c_str()) != 0)
+            _exit(126);
         std::vector<std::string> env = child_environment(o);
         std::vector<char*> args, envp;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        for (std::string& e : env) envp.push_back(e.data());
+        for (std::string& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         environ = envp.data();
         execvp(args[0], args.data());
@@ -418,18 +454,20 @@ struct Session::Impl {
     }
 };
 
-Session::Session(const std::vector<std::string>& argv, const Options& options)
-    : impl_(new Impl)
+Session::Session(const std::vector<std::string>& argv, const Options& options) : impl_(new Impl)
 {
-    if (argv.empty()) throw std::invalid_argument("harness::Session: no program");
+    if (argv.empty())
+        throw std::invalid_argument("harness::Session: no program");
     impl_->options = options;
     impl_->start_vterm();
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.cols);
     const pid_t pid = forkpty(&impl_->master, nullptr, nullptr, &size);
-    if (pid < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-    if (pid == 0) Impl::exec_child(argv, options);
+    if (pid < 0)
+        throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+    if (pid == 0)
+        Impl::exec_child(argv, options);
     impl_->child = pid;
     fcntl(impl_->master, F_SETFL, fcntl(impl_->master, F_GETFL) | O_NONBLOCK);
     fcntl(impl_->master, F_SETFD, FD_CLOEXEC);
@@ -438,7 +476,8 @@ Session::Session(const std::vector<std::string>& argv, const Options& options)
 Session::~Session()
 {
     const pid_t job = foreground_group();
-    if (job > 0 && job != impl_->child) kill(-job, SIGKILL);  // a job the child's shell ran
+    if (job > 0 && job != impl_->child)
+        kill(-job, SIGKILL);  // a job the child's shell ran
     if (!impl_->reap()) {
         kill(-impl_->child, SIGKILL);
         waitpid(impl_->child, &impl_->status, 0);
@@ -464,7 +503,8 @@ void Session::send(std::string_view bytes)
             s.wait_for_output(1);
             continue;
         }
-        if (n > 0 && std::size_t(n) < bytes.size()) s.write_all(bytes.substr(std::size_t(n)));
+        if (n > 0 && std::size_t(n) < bytes.size())
+            s.write_all(bytes.substr(std::size_t(n)));
         return;
     }
 }
@@ -490,9 +530,11 @@ bool Session::type(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t n = 1;
-        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+            ++n;
         send(text.substr(i, n));
-        if (!wait_idle()) return false;
+        if (!wait_idle())
+            return false;
         i += n;
     }
     return true;
@@ -527,12 +569,14 @@ bool Session::wait_for(const std::function<bool()>& condition)
     const auto deadline = s.deadline();
     for (;;) {
         s.drain();
-        if (condition()) return true;
+        if (condition())
+            return true;
         if (s.reap()) {
             s.drain();
             return condition();
         }
-        if (Clock::now() > deadline) return false;
+        if (Clock::now() > deadline)
+            return false;
         s.wait_for_output(1);
     }
 }
@@ -547,14 +591,16 @@ std::optional<int> Session::wait_exit()
             s.drain();
             return s.status;
         }
-        if (Clock::now() > deadline) return std::nullopt;
+        if (Clock::now() > deadline)
+            return std::nullopt;
         s.wait_for_output(2);
     }
 }
 
 void Session::signal(int sig)
 {
-    if (!impl_->reap()) kill(impl_->child, sig);
+    if (!impl_->reap())
+        kill(impl_->child, sig);
 }
 
 void Session::resize(int rows, int cols)
@@ -574,10 +620,12 @@ Cell Session::cell(int row, int col) const
 {
     VTermScreenCell c{};
     Cell out;
-    if (!vterm_screen_get_cell(impl_->screen, VTermPos{row, col}, &c)) return out;
+    if (!vterm_screen_get_cell(impl_->screen, VTermPos{row, col}, &c))
+        return out;
     out.ch = c.chars[0] == 0 ? U' ' : char32_t(c.chars[0]);
     auto colour = [](const VTermColor& v, bool is_default) {
-        if (is_default) return -1;
+        if (is_default)
+            return -1;
         return VTERM_COLOR_IS_INDEXED(&v) ? int(v.indexed.idx) : -2;
     };
     out.fg = colour(c.fg, VTERM_COLOR_IS_DEFAULT_FG(&c.fg));
@@ -596,10 +644,12 @@ std::string Session::row_text(int row) const
     for (int col = 0; col < impl_->options.cols; ++col) {
         VTermScreenCell c{};
         vterm_screen_get_cell(impl_->screen, VTermPos{row, col}, &c);
-        if (c.chars[0] == std::uint32_t(-1)) continue;  // right half of a wide character
+        if (c.chars[0] == std::uint32_t(-1))
+            continue;  // right half of a wide character
         const char32_t ch = c.chars[0] == 0 ? U' ' : char32_t(c.chars[0]);
         append_utf8(out, ch);
-        if (ch != U' ') kept = out.size();
+        if (ch != U' ')
+            kept = out.size();
     }
     out.resize(kept);
     return out;
@@ -612,7 +662,8 @@ std::string Session::screen_text() const
     for (int row = 0; row < impl_->options.rows; ++row) {
         const std::string text = row_text(row);
         out += text;
-        if (!text.empty()) kept = out.size();
+        if (!text.empty())
+            kept = out.size();
         out += '\n';
     }
     out.resize(kept);

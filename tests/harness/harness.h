@@ -21,9 +21,9 @@ struct Options {
     int rows = 25;
     int cols = 80;
     std::string term = "xterm-256color";
-    std::string locale = "C.UTF-8";          // LANG and LC_ALL; empty leaves both unset
-    std::vector<std::string> environment;   // more NAME=value entries for the child
-    std::string directory;                  // working directory; empty keeps the current one
+    std::string locale = "C.UTF-8";            // LANG and LC_ALL; empty leaves both unset
+    std::vector<std::string> environment;      // more NAME=value entries for the child
+    std::string directory;                     // working directory; empty keeps the current one
     std::chrono::milliseconds timeout{10000};  // the longest any wait may take
     // The child is one process that writes only to the terminal: wait_idle() then also waits
     // until the bytes read from the terminal reach the child's wchar count. Leave it false for
@@ -50,9 +50,32 @@ struct Position {
 };
 
 enum class Key {
-    up, down, left, right, home, end, page_up, page_down, insert, del,
-    tab, enter, escape, backspace,
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    page_up,
+    page_down,
+    insert,
+    del,
+    tab,
+    enter,
+    escape,
+    backspace,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
 };
 // Modifiers for press(); they combine.
 constexpr unsigned shift = 1, alt = 2, ctrl = 4;

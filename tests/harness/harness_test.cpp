@@ -58,9 +58,10 @@ TEST(Harness, GivesTheChildACleanEnvironmentAndTheTerminalSize)
     options.rows = 30;
     options.cols = 100;
     options.environment = {"EXTRA=yes"};
-    Session s = shell("printf '%s|%s|%s|%s|' \"$TERM\" \"$LC_ALL\" \"$EXTRA\" \"${ESCDELAY-unset}\";"
-                      " stty size; read x",
-                      options);
+    Session s =
+        shell("printf '%s|%s|%s|%s|' \"$TERM\" \"$LC_ALL\" \"$EXTRA\" \"${ESCDELAY-unset}\";"
+              " stty size; read x",
+              options);
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(s.row_text(0), "xterm-256color|C.UTF-8|yes|unset|30 100");
 }

@@ -59,14 +59,16 @@ __attribute__((constructor)) static void start(void)
     no_directory_lock = nd && strcmp(nd, "1") == 0;
     const char* log = getenv("TAVO_FAULT_LOG");
     if (log) {
-        int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+        int (*real_open)(const char*, int, ...) =
+            (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
         log_fd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     }
 }
 
 static int inside(const char* path)
 {
-    return watched_length && path && strncmp(path, watched, watched_length) == 0 && path[watched_length] == '/';
+    return watched_length && path && strncmp(path, watched, watched_length) == 0 &&
+           path[watched_length] == '/';
 }
 
 static int watched_fd(int fd) { return fd >= 0 && fd < MAX_FDS && tracked[fd]; }
@@ -89,12 +91,16 @@ static int count(const char* name)
     return 1;
 }
 
-#define REAL(ret, name, ...) \
-    static ret (*real)(__VA_ARGS__); \
-    if (!real) real = (ret(*)(__VA_ARGS__))dlsym(RTLD_NEXT, name)
+#define REAL(ret, name, ...)                                                                       \
+    static ret (*real)(__VA_ARGS__);                                                               \
+    if (!real)                                                                                     \
+    real = (ret(*)(__VA_ARGS__))dlsym(RTLD_NEXT, name)
 
-#define FAIL_IF(cond, name) \
-    if ((cond) && count(name)) { errno = fault_errno; return -1; }
+#define FAIL_IF(cond, name)                                                                        \
+    if ((cond) && count(name)) {                                                                   \
+        errno = fault_errno;                                                                       \
+        return -1;                                                                                 \
+    }
 
 static int track(int fd, const char* path)
 {
@@ -112,22 +118,32 @@ static int open_common(const char* symbol, const char* path, int flags, mode_t m
 
 int open(const char* path, int flags, ...)
 {
-    va_list a; va_start(a, flags); mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0; va_end(a);
+    va_list a;
+    va_start(a, flags);
+    mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0;
+    va_end(a);
     static int (*real)(const char*, int, ...);
-    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+    if (!real)
+        real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
     FAIL_IF(inside(path), "open");
     return track(real(path, flags, m), path);
 }
 
 int open64(const char* path, int flags, ...)
 {
-    va_list a; va_start(a, flags); mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0; va_end(a);
+    va_list a;
+    va_start(a, flags);
+    mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0;
+    va_end(a);
     return open_common("open64", path, flags, m);
 }
 
 int openat(int dir, const char* path, int flags, ...)
 {
-    va_list a; va_start(a, flags); mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0; va_end(a);
+    va_list a;
+    va_start(a, flags);
+    mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0;
+    va_end(a);
     REAL(int, "openat", int, const char*, int, ...);
     int watch = dir == AT_FDCWD && inside(path);
     FAIL_IF(watch, "open");
@@ -193,7 +209,8 @@ int flock(int fd, int operation)
     if (no_flock)
         return 0;
     static int (*real_fstat)(int, struct stat*);
-    if (!real_fstat) real_fstat = (int (*)(int, struct stat*))dlsym(RTLD_NEXT, "fstat");
+    if (!real_fstat)
+        real_fstat = (int (*)(int, struct stat*))dlsym(RTLD_NEXT, "fstat");
     struct stat info;
     if (no_directory_lock && real_fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         errno = EBADF;

@@ -43,8 +43,8 @@ std::string drain(int fd)
 }
 
 // Runs `operation` in a child booted on `drive` with `directory` current.
-Outcome run_in_child(const ScratchDrive& drive, const std::string& directory, const std::function<void()>& operation,
-                     const std::string& drive_map = "")
+Outcome run_in_child(const ScratchDrive& drive, const std::string& directory,
+                     const std::function<void()>& operation, const std::string& drive_map = "")
 {
     int out[2], where[2];
     if (::pipe(out) != 0 || ::pipe(where) != 0)
@@ -123,91 +123,106 @@ const Case cases[] = {
     // ---- Recording after a change and for /A -----------------------------------------
     {"first change", std::nullopt, std::nullopt, "C:\\B", record, "C:\\A",
      dos_lines({"2 1", "C:\\B", "C:\\A"}), 0, "", "C:\\B"},
-    {"first add", std::nullopt, std::nullopt, "C:\\A", record, "C:\\A", dos_lines({"1 1", "C:\\A"}), 0, "", nullptr},
+    {"first add", std::nullopt, std::nullopt, "C:\\A", record, "C:\\A", dos_lines({"1 1", "C:\\A"}),
+     0, "", nullptr},
     {"one line on top", h3, std::nullopt, "C:\\W", record, "C:\\Z",
      dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", nullptr},
     {"two lines on top", h3, std::nullopt, "C:\\W", record, "C:\\Q",
      dos_lines({"5 1", "C:\\W", "C:\\Q", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", nullptr},
     {"top entry again at line 3", h3, std::nullopt, "C:\\Z", record, "C:\\Q",
      dos_lines({"5 1", "C:\\Z", "C:\\Q", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", nullptr},
-    {"add of the top entry leaves every byte", dos_lines({"3 2", "C:\\Z", "C:\\Y"}) + "\x1A" "after the end",
-     std::nullopt, "C:\\Z", record, "C:\\Z", dos_lines({"3 2", "C:\\Z", "C:\\Y"}) + "\x1A" "after the end", 0, "",
-     nullptr},
+    {"add of the top entry leaves every byte",
+     dos_lines({"3 2", "C:\\Z", "C:\\Y"}) + "\x1A"
+                                            "after the end",
+     std::nullopt, "C:\\Z", record, "C:\\Z",
+     dos_lines({"3 2", "C:\\Z", "C:\\Y"}) + "\x1A"
+                                            "after the end",
+     0, "", nullptr},
     {"add below the top", h3, std::nullopt, "C:\\Q", record, "C:\\Q",
      dos_lines({"4 1", "C:\\Q", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", nullptr},
-    {"full history, one line drops the oldest", history("23 1", entries(1, 23)), std::nullopt, "C:\\W", record,
-     "C:\\W", history("23 1", std::vector<std::string>{"C:\\W"} + entries(1, 22)), 0, "", nullptr},
-    {"full history, two lines drop the two oldest", history("23 1", entries(1, 23)), std::nullopt, "C:\\W", record,
-     "C:\\Q", history("23 1", std::vector<std::string>{"C:\\W", "C:\\Q"} + entries(1, 21)), 0, "", nullptr},
-    {"count 0 restarts the count", dos_lines({"0 1", "C:\\Z", "C:\\Y"}), std::nullopt, "C:\\W", record, "C:\\Q",
-     dos_lines({"2 1", "C:\\W", "C:\\Q", "C:\\Z", "C:\\Y"}), 0, "", nullptr},
-    {"negative count restarts the count", dos_lines({"-7 4", "C:\\Z"}), std::nullopt, "C:\\W", record, "C:\\W",
-     dos_lines({"1 1", "C:\\W", "C:\\Z"}), 0, "", nullptr},
-    {"blanks and a sign before the count", dos_lines({"  +3xyz 9", "C:\\Z", "C:\\Y", "C:\\X"}), std::nullopt,
-     "C:\\W", record, "C:\\W", dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", nullptr},
-    {"no number in the header counts 1", dos_lines({"junk", "C:\\Z", "C:\\Y"}), std::nullopt, "C:\\W", record,
-     "C:\\W", dos_lines({"2 1", "C:\\W", "C:\\Z", "C:\\Y"}), 0, "", nullptr},
+    {"full history, one line drops the oldest", history("23 1", entries(1, 23)), std::nullopt,
+     "C:\\W", record, "C:\\W", history("23 1", std::vector<std::string>{"C:\\W"} + entries(1, 22)),
+     0, "", nullptr},
+    {"full history, two lines drop the two oldest", history("23 1", entries(1, 23)), std::nullopt,
+     "C:\\W", record, "C:\\Q",
+     history("23 1", std::vector<std::string>{"C:\\W", "C:\\Q"} + entries(1, 21)), 0, "", nullptr},
+    {"count 0 restarts the count", dos_lines({"0 1", "C:\\Z", "C:\\Y"}), std::nullopt, "C:\\W",
+     record, "C:\\Q", dos_lines({"2 1", "C:\\W", "C:\\Q", "C:\\Z", "C:\\Y"}), 0, "", nullptr},
+    {"negative count restarts the count", dos_lines({"-7 4", "C:\\Z"}), std::nullopt, "C:\\W",
+     record, "C:\\W", dos_lines({"1 1", "C:\\W", "C:\\Z"}), 0, "", nullptr},
+    {"blanks and a sign before the count", dos_lines({"  +3xyz 9", "C:\\Z", "C:\\Y", "C:\\X"}),
+     std::nullopt, "C:\\W", record, "C:\\W", dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}),
+     0, "", nullptr},
+    {"no number in the header counts 1", dos_lines({"junk", "C:\\Z", "C:\\Y"}), std::nullopt,
+     "C:\\W", record, "C:\\W", dos_lines({"2 1", "C:\\W", "C:\\Z", "C:\\Y"}), 0, "", nullptr},
     {"percent signs written unchanged", std::nullopt, std::nullopt, "C:\\A%D", record, "C:\\%S%n",
      dos_lines({"2 1", "C:\\A%D", "C:\\%S%n"}), 0, "", nullptr},
-    {"a line longer than 128 bytes is copied in pieces", dos_lines({"2 1", "C:\\Z", std::string(200, 'L')}),
-     std::nullopt, "C:\\W", record, "C:\\W", dos_lines({"3 1", "C:\\W", "C:\\Z", std::string(200, 'L')}), 0, "",
-     nullptr},
-    {"CR without LF stays in a line", dos_lines({"1 1", "C:\\Z", "C:\\Y\rX"}), std::nullopt, "C:\\W", record,
-     "C:\\W", dos_lines({"2 1", "C:\\W", "C:\\Z", "C:\\Y\rX"}), 0, "", nullptr},
+    {"a line longer than 128 bytes is copied in pieces",
+     dos_lines({"2 1", "C:\\Z", std::string(200, 'L')}), std::nullopt, "C:\\W", record, "C:\\W",
+     dos_lines({"3 1", "C:\\W", "C:\\Z", std::string(200, 'L')}), 0, "", nullptr},
+    {"CR without LF stays in a line", dos_lines({"1 1", "C:\\Z", "C:\\Y\rX"}), std::nullopt,
+     "C:\\W", record, "C:\\W", dos_lines({"2 1", "C:\\W", "C:\\Z", "C:\\Y\rX"}), 0, "", nullptr},
     // Kept: lines are copied as C strings, so a NUL (never part of a path) cuts the rest of
     // its line, line end included.
     {"a NUL cuts the rest of its line", std::string("1 1\r\nC:\\Z\r\nC:\\Y\0Y\r\nC:\\X\r\n", 25),
-     std::nullopt, "C:\\W", record, "C:\\W", dos_lines({"2 1", "C:\\W", "C:\\Z"}) + "C:\\YC:\\X\r\n", 0, "",
-     nullptr},
-    {"header only: no first line, the file is kept", dos_lines({"3 1"}), std::nullopt, "C:\\W", record, "C:\\W",
-     dos_lines({"3 1"}), 5, first_line5, nullptr},
-    {"empty file: no header, the file is kept", std::string(), std::nullopt, "C:\\W", record, "C:\\W",
-     std::string(), 5, header5, nullptr},
-    {"0x1A ends the file before the header", std::string("\x1A" "3 1\r\nC:\\Z\r\n"), std::nullopt, "C:\\W", record,
-     "C:\\W", std::string("\x1A" "3 1\r\nC:\\Z\r\n"), 5, header5, nullptr},
+     std::nullopt, "C:\\W", record, "C:\\W",
+     dos_lines({"2 1", "C:\\W", "C:\\Z"}) + "C:\\YC:\\X\r\n", 0, "", nullptr},
+    {"header only: no first line, the file is kept", dos_lines({"3 1"}), std::nullopt, "C:\\W",
+     record, "C:\\W", dos_lines({"3 1"}), 5, first_line5, nullptr},
+    {"empty file: no header, the file is kept", std::string(), std::nullopt, "C:\\W", record,
+     "C:\\W", std::string(), 5, header5, nullptr},
+    {"0x1A ends the file before the header",
+     std::string("\x1A"
+                 "3 1\r\nC:\\Z\r\n"),
+     std::nullopt, "C:\\W", record, "C:\\W",
+     std::string("\x1A"
+                 "3 1\r\nC:\\Z\r\n"),
+     5, header5, nullptr},
 
     // ---- An interrupted rewrite left C:\TAVO.TMP ----------------------------------------
-    {"history missing, the old content in TMP is put back", std::nullopt, h3, "C:\\W", record, "C:\\W",
-     dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", nullptr},
+    {"history missing, the old content in TMP is put back", std::nullopt, h3, "C:\\W", record,
+     "C:\\W", dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", nullptr},
     {"history empty, TMP put back", std::string(), h3, "C:\\W", record, "C:\\W",
      dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", nullptr},
-    {"history shorter than its count, TMP put back", dos_lines({"3 1", "C:\\Z"}), h3, "C:\\W", record, "C:\\W",
-     dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", nullptr},
-    {"complete history, the leftover TMP is deleted", dos_lines({"2 1", "C:\\Q", "C:\\Z"}), h3, "C:\\W", record,
-     "C:\\W", dos_lines({"3 1", "C:\\W", "C:\\Q", "C:\\Z"}), 0, "", nullptr},
+    {"history shorter than its count, TMP put back", dos_lines({"3 1", "C:\\Z"}), h3, "C:\\W",
+     record, "C:\\W", dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", nullptr},
+    {"complete history, the leftover TMP is deleted", dos_lines({"2 1", "C:\\Q", "C:\\Z"}), h3,
+     "C:\\W", record, "C:\\W", dos_lines({"3 1", "C:\\W", "C:\\Q", "C:\\Z"}), 0, "", nullptr},
     {"back with the history only in TMP", std::nullopt, h3, "C:\\A", back, nullptr,
      dos_lines({"3 2", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", "C:\\Y"},
 
     // ---- /B -----------------------------------------------------------------------------
-    {"back from 1 to 2", h3, std::nullopt, "C:\\A", back, nullptr, dos_lines({"3 2", "C:\\Z", "C:\\Y", "C:\\X"}), 0,
-     "", "C:\\Y"},
-    {"back from 2 to 3", dos_lines({"3 2", "C:\\Z", "C:\\Y", "C:\\X"}), std::nullopt, "C:\\A", back, nullptr,
-     dos_lines({"3 3", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", "C:\\X"},
-    {"back from the last to 1", dos_lines({"3 3", "C:\\Z", "C:\\Y", "C:\\X"}), std::nullopt, "C:\\A", back, nullptr,
-     h3, 0, "", "C:\\Z"},
+    {"back from 1 to 2", h3, std::nullopt, "C:\\A", back, nullptr,
+     dos_lines({"3 2", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", "C:\\Y"},
+    {"back from 2 to 3", dos_lines({"3 2", "C:\\Z", "C:\\Y", "C:\\X"}), std::nullopt, "C:\\A", back,
+     nullptr, dos_lines({"3 3", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", "C:\\X"},
+    {"back from the last to 1", dos_lines({"3 3", "C:\\Z", "C:\\Y", "C:\\X"}), std::nullopt,
+     "C:\\A", back, nullptr, h3, 0, "", "C:\\Z"},
     {"back on one entry", dos_lines({"1 1", "C:\\Z"}), std::nullopt, "C:\\A", back, nullptr,
      dos_lines({"1 1", "C:\\Z"}), 0, "", "C:\\Z"},
-    {"position above the count goes to 1", dos_lines({"3 9", "C:\\Z", "C:\\Y", "C:\\X"}), std::nullopt, "C:\\A",
-     back, nullptr, h3, 0, "", "C:\\Z"},
-    {"position below 1 goes to 2", dos_lines({"3 -4", "C:\\Z", "C:\\Y", "C:\\X"}), std::nullopt, "C:\\A", back,
-     nullptr, dos_lines({"3 2", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", "C:\\Y"},
-    {"missing position counts 1", dos_lines({"3", "C:\\Z", "C:\\Y", "C:\\X"}), std::nullopt, "C:\\A", back, nullptr,
-     dos_lines({"3 2", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", "C:\\Y"},
-    {"count above 23 keeps 23 lines", history("30 1", entries(1, 25)), std::nullopt, "C:\\A", back, nullptr,
-     history("23 2", entries(1, 23)), 0, "", "C:\\E2"},
-    {"count 0 becomes 1", dos_lines({"0 1", "C:\\Z", "C:\\Y"}), std::nullopt, "C:\\A", back, nullptr,
-     dos_lines({"1 1", "C:\\Z"}), 0, "", "C:\\Z"},
-    {"header only: position advanced, exit 6", dos_lines({"3 1"}), std::nullopt, "C:\\A", back, nullptr,
-     dos_lines({"3 2"}), 6, header6, "C:\\A"},
-    {"fewer lines than the count: lines found kept", dos_lines({"3 2", "C:\\Z", "C:\\Y"}), std::nullopt, "C:\\A",
-     back, nullptr, dos_lines({"3 3", "C:\\Z", "C:\\Y"}), 6, header6, "C:\\A"},
-    {"a failed change after /B keeps the advanced position", dos_lines({"3 1", "C:\\Z", "C:\\GONE", "C:\\X"}),
-     std::nullopt, "C:\\A", back, nullptr, dos_lines({"3 2", "C:\\Z", "C:\\GONE", "C:\\X"}), 3,
+    {"position above the count goes to 1", dos_lines({"3 9", "C:\\Z", "C:\\Y", "C:\\X"}),
+     std::nullopt, "C:\\A", back, nullptr, h3, 0, "", "C:\\Z"},
+    {"position below 1 goes to 2", dos_lines({"3 -4", "C:\\Z", "C:\\Y", "C:\\X"}), std::nullopt,
+     "C:\\A", back, nullptr, dos_lines({"3 2", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", "C:\\Y"},
+    {"missing position counts 1", dos_lines({"3", "C:\\Z", "C:\\Y", "C:\\X"}), std::nullopt,
+     "C:\\A", back, nullptr, dos_lines({"3 2", "C:\\Z", "C:\\Y", "C:\\X"}), 0, "", "C:\\Y"},
+    {"count above 23 keeps 23 lines", history("30 1", entries(1, 25)), std::nullopt, "C:\\A", back,
+     nullptr, history("23 2", entries(1, 23)), 0, "", "C:\\E2"},
+    {"count 0 becomes 1", dos_lines({"0 1", "C:\\Z", "C:\\Y"}), std::nullopt, "C:\\A", back,
+     nullptr, dos_lines({"1 1", "C:\\Z"}), 0, "", "C:\\Z"},
+    {"header only: position advanced, exit 6", dos_lines({"3 1"}), std::nullopt, "C:\\A", back,
+     nullptr, dos_lines({"3 2"}), 6, header6, "C:\\A"},
+    {"fewer lines than the count: lines found kept", dos_lines({"3 2", "C:\\Z", "C:\\Y"}),
+     std::nullopt, "C:\\A", back, nullptr, dos_lines({"3 3", "C:\\Z", "C:\\Y"}), 6, header6,
+     "C:\\A"},
+    {"a failed change after /B keeps the advanced position",
+     dos_lines({"3 1", "C:\\Z", "C:\\GONE", "C:\\X"}), std::nullopt, "C:\\A", back, nullptr,
+     dos_lines({"3 2", "C:\\Z", "C:\\GONE", "C:\\X"}), 3,
      "\n\n*** Could not change to directory in 'C:\\GONE' ***\n", "C:\\A"},
-    {"back without a history", std::nullopt, std::nullopt, "C:\\A", back, nullptr, std::nullopt, 2, missing2,
-     "C:\\A"},
-    {"back on an empty file", std::string(), std::nullopt, "C:\\A", back, nullptr, std::string(), 5, header5,
-     "C:\\A"},
+    {"back without a history", std::nullopt, std::nullopt, "C:\\A", back, nullptr, std::nullopt, 2,
+     missing2, "C:\\A"},
+    {"back on an empty file", std::string(), std::nullopt, "C:\\A", back, nullptr, std::string(), 5,
+     header5, "C:\\A"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -218,8 +233,8 @@ TEST_P(HistoryCase, FileExitCodeAndMessage)
 {
     const Case& c = GetParam();
     ScratchDrive drive;
-    for (const char* dir : {"C:\\A", "C:\\B", "C:\\Q", "C:\\W", "C:\\X", "C:\\Y", "C:\\Z", "C:\\A%D", "C:\\%S%n",
-                            "C:\\E1", "C:\\E2"})
+    for (const char* dir : {"C:\\A", "C:\\B", "C:\\Q", "C:\\W", "C:\\X", "C:\\Y", "C:\\Z",
+                            "C:\\A%D", "C:\\%S%n", "C:\\E1", "C:\\E2"})
         drive.make_directory(dir);
     if (c.before)
         drive.put(history_file, *c.before);
@@ -337,10 +352,12 @@ TEST(History, NoDriveC)
     ScratchDrive drive;
     drive.make_directory("C:\\W");
     std::string only_d = "D:=" + drive.root();
-    Outcome back = run_in_child(drive, "C:\\W", [] { go_back(nullptr); }, only_d);
+    Outcome back = run_in_child(
+        drive, "C:\\W", [] { go_back(nullptr); }, only_d);
     EXPECT_EQ(back.exit_code, 2);
     EXPECT_EQ(back.output, missing2);
-    Outcome recorded = run_in_child(drive, "C:\\W", [] { record_directory("D:\\"); }, only_d);
+    Outcome recorded = run_in_child(
+        drive, "C:\\W", [] { record_directory("D:\\"); }, only_d);
     EXPECT_EQ(recorded.exit_code, 4);
     EXPECT_EQ(recorded.output, "\n\n*** Error writing file C:\\TAVO.DAT ***\n");
     EXPECT_FALSE(drive.exists(history_file));

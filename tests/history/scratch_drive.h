@@ -12,8 +12,8 @@ std::string dos_lines(const std::vector<std::string>& lines);
 
 class ScratchDrive {
 public:
-    ScratchDrive();  // creates the directory; fails the process when it cannot
-    ~ScratchDrive(); // removes it with everything under it
+    ScratchDrive();   // creates the directory; fails the process when it cannot
+    ~ScratchDrive();  // removes it with everything under it
     ScratchDrive(const ScratchDrive&) = delete;
     ScratchDrive& operator=(const ScratchDrive&) = delete;
 

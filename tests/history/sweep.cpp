@@ -51,7 +51,8 @@ struct Invocation {
     std::map<std::string, std::string> environment;  // added to the child's
 };
 
-[[noreturn]] void exec_tavo(const std::string& tavo, const ScratchDrive& drive, const Invocation& how)
+[[noreturn]] void exec_tavo(const std::string& tavo, const ScratchDrive& drive,
+                            const Invocation& how)
 {
     ::setsid();  // no controlling terminal: a critical error cannot wait for a key
     std::string host = drive.host(how.directory);
@@ -129,7 +130,8 @@ std::vector<std::string> split_lines(const std::string& bytes)
 
 bool ends_with(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The messages a failing rewrite may end with.
@@ -144,7 +146,8 @@ bool ends_with_failure_message(const std::string& output)
         "\n*** Error in header of C:\\TAVO.DAT.  See TAVO.TXT ***\n",
         "\n*** Error in first path line of C:\\TAVO.DAT ***\n",
     };
-    return std::any_of(std::begin(messages), std::end(messages), [&](const char* m) { return ends_with(output, m); });
+    return std::any_of(std::begin(messages), std::end(messages),
+                       [&](const char* m) { return ends_with(output, m); });
 }
 
 // ---- Concurrency --------------------------------------------------------------------------
@@ -194,19 +197,25 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
                 ++failed_runs;
         }
         std::vector<std::string> lines = split_lines(drive.read(dat));
-        std::vector<std::string> entries(lines.empty() ? lines.begin() : lines.begin() + 1, lines.end());
+        std::vector<std::string> entries(lines.empty() ? lines.begin() : lines.begin() + 1,
+                                         lines.end());
         std::size_t keep = std::min<std::size_t>(previous.size(), 23 - processes);
         std::vector<std::string> expected = added;
-        expected.insert(expected.end(), previous.begin(), previous.begin() + static_cast<long>(keep));
+        expected.insert(expected.end(), previous.begin(),
+                        previous.begin() + static_cast<long>(keep));
         std::multiset<std::string> found(entries.begin(), entries.end());
         for (const std::string& e : expected)
             if (found.count(e) == 0)
                 ++lost;
         expected_total += static_cast<long>(expected.size());
-        std::set<std::string> top(entries.begin(), entries.begin() + std::min<long>(processes, static_cast<long>(entries.size())));
-        bool right = top == std::set<std::string>(added.begin(), added.end()) && entries.size() == expected.size()
-                     && std::equal(previous.begin(), previous.begin() + static_cast<long>(keep), entries.begin() + processes)
-                     && !lines.empty() && lines[0] == std::to_string(expected.size()) + " 1";
+        std::set<std::string> top(entries.begin(),
+                                  entries.begin() +
+                                      std::min<long>(processes, static_cast<long>(entries.size())));
+        bool right = top == std::set<std::string>(added.begin(), added.end()) &&
+                     entries.size() == expected.size() &&
+                     std::equal(previous.begin(), previous.begin() + static_cast<long>(keep),
+                                entries.begin() + processes) &&
+                     !lines.empty() && lines[0] == std::to_string(expected.size()) + " 1";
         if (!right)
             ++wrong_rounds;
         if (drive.exists(tmp)) {
@@ -215,14 +224,18 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
         }
         previous = entries;
     }
-    std::printf("concurrency%s: %d processes x %d rounds: %ld of %ld entries lost, %ld rounds with a wrong file, "
+    std::printf("concurrency%s: %d processes x %d rounds: %ld of %ld entries lost, %ld rounds with "
+                "a wrong file, "
                 "%ld runs failed, C:\\TAVO.TMP left after %ld rounds\n",
-                defeated ? " (lock defeated)" : locking == Locking::lock_file ? " (lock file)" : "", processes, rounds,
-                lost, expected_total, wrong_rounds, failed_runs, temp_left);
+                defeated                        ? " (lock defeated)"
+                : locking == Locking::lock_file ? " (lock file)"
+                                                : "",
+                processes, rounds, lost, expected_total, wrong_rounds, failed_runs, temp_left);
     bool sound = lost == 0 && wrong_rounds == 0 && failed_runs == 0 && temp_left == 0;
     bool lock_file = ::access((drive.root() + "/.tavo.lock").c_str(), F_OK) == 0;
     if (lock_file != (locking == Locking::lock_file)) {
-        std::printf("  the lock file is %s\n", lock_file ? "there, although directories can be locked" : "missing");
+        std::printf("  the lock file is %s\n",
+                    lock_file ? "there, although directories can be locked" : "missing");
         sound = false;
     }
     return defeated ? (sound ? 1 : 0) : (sound ? 0 : 1);
@@ -233,9 +246,9 @@ const std::string h0 = dos_lines({"3 1", "C:\\Z", "C:\\Y", "C:\\X"});
 
 struct Scenario {
     const char* name;
-    Invocation command;   // the run that meets the fault
-    std::string written;  // the history it writes when nothing fails
-    Invocation clean;     // a run afterwards that leaves the history at `settled`
+    Invocation command;                // the run that meets the fault
+    std::string written;               // the history it writes when nothing fails
+    Invocation clean;                  // a run afterwards that leaves the history at `settled`
     std::vector<std::string> settled;  // acceptable histories after the clean run
     bool interrupted = false;  // starts from a rewrite killed after the rename: the old in TMP
 };
@@ -249,7 +262,12 @@ std::vector<Scenario> scenarios()
     return {
         {"change", {"C:\\Z", {"C:\\W"}, {}}, h1, {"C:\\W", {"/A"}, {}}, {h1}},
         {"/B", {"C:\\A", {"/B"}, {}}, h0_back, {"C:\\Z", {"/A"}, {}}, {h0, h0_back}},
-        {"change after an interrupted rewrite", {"C:\\Z", {"C:\\W"}, {}}, h1, {"C:\\W", {"/A"}, {}}, {h1}, true},
+        {"change after an interrupted rewrite",
+         {"C:\\Z", {"C:\\W"}, {}},
+         h1,
+         {"C:\\W", {"/A"}, {}},
+         {h1},
+         true},
     };
 }
 
@@ -268,14 +286,16 @@ ScratchDrive* make_drive()
 }
 
 // The file calls of one run without faults, as the shim logs them.
-std::vector<std::string> file_calls(const std::string& tavo, const std::string& shim, const ScratchDrive& drive,
-                                    const Invocation& command, bool interrupted)
+std::vector<std::string> file_calls(const std::string& tavo, const std::string& shim,
+                                    const ScratchDrive& drive, const Invocation& command,
+                                    bool interrupted)
 {
     reset(drive, interrupted);
     std::string log = drive.root() + ".calls";
     ::unlink(log.c_str());
     Invocation how = command;
-    how.environment = {{"LD_PRELOAD", shim}, {"TAVO_FAULT_DIR", drive.root()}, {"TAVO_FAULT_LOG", log}};
+    how.environment = {
+        {"LD_PRELOAD", shim}, {"TAVO_FAULT_DIR", drive.root()}, {"TAVO_FAULT_LOG", log}};
     Run run = run_tavo(tavo, drive, how);
     std::vector<std::string> calls;
     FILE* f = std::fopen(log.c_str(), "r");
@@ -301,8 +321,8 @@ std::string join(const std::vector<std::string>& words)
 }
 
 // kill: SIGKILL at call k; fail_once / fail_from: `error` at call k, or at k and every later call.
-int fault_sweep(const std::string& tavo, const std::string& shim, const std::vector<std::string>& modes,
-                const std::string& error = "EIO")
+int fault_sweep(const std::string& tavo, const std::string& shim,
+                const std::vector<std::string>& modes, const std::string& error = "EIO")
 {
     int failures = 0;
     for (const Scenario& s : scenarios()) {
@@ -314,14 +334,16 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
             ++failures;
         }
         // The new file reaches the disk before the old content is deleted.
-        auto last = [&](const char* call) { return std::find(calls.rbegin(), calls.rend(), call) - calls.rbegin(); };
+        auto last = [&](const char* call) {
+            return std::find(calls.rbegin(), calls.rend(), call) - calls.rbegin();
+        };
         if (!(last("fsync") > last("unlink"))) {
             std::printf("  no fsync before the last unlink\n");
             ++failures;
         }
         for (const std::string& mode : modes) {
-            int lost = 0, reported_success = 0, bad_message = 0, old_kept = 0, new_kept = 0, restored_next = 0,
-                hardware_error = 0;
+            int lost = 0, reported_success = 0, bad_message = 0, old_kept = 0, new_kept = 0,
+                restored_next = 0, hardware_error = 0;
             for (std::size_t k = 1; k <= calls.size(); ++k) {
                 reset(*drive, s.interrupted);
                 Invocation how = s.command;
@@ -350,9 +372,10 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
                     // Failing once, the old content must be back at once (or, from an
                     // interrupted rewrite, still where it was).
                     bool untouched = s.interrupted && after.empty() && drive->read(tmp) == h0;
-                    if (mode == "fail_once" && !ended_by_handler && (after != h0 || temp) && !untouched) {
-                        std::printf("  %s at call %zu (%s): history not put back at once\n", mode.c_str(), k,
-                                    calls[k - 1].c_str());
+                    if (mode == "fail_once" && !ended_by_handler && (after != h0 || temp) &&
+                        !untouched) {
+                        std::printf("  %s at call %zu (%s): history not put back at once\n",
+                                    mode.c_str(), k, calls[k - 1].c_str());
                         ++lost;
                     }
                 }
@@ -364,16 +387,18 @@ int fault_sweep(const std::string& tavo, const std::string& shim, const std::vec
                     ++restored_next;
                 Run clean = run_tavo(tavo, *drive, s.clean);
                 std::string settled = drive->read(dat);
-                if (clean.exit_code != 0 || drive->exists(tmp)
-                    || std::find(s.settled.begin(), s.settled.end(), settled) == s.settled.end()) {
-                    std::printf("  %s at call %zu (%s): history lost (clean run exit %d)\n", mode.c_str(), k,
-                                calls[k - 1].c_str(), clean.exit_code);
+                if (clean.exit_code != 0 || drive->exists(tmp) ||
+                    std::find(s.settled.begin(), s.settled.end(), settled) == s.settled.end()) {
+                    std::printf("  %s at call %zu (%s): history lost (clean run exit %d)\n",
+                                mode.c_str(), k, calls[k - 1].c_str(), clean.exit_code);
                     ++lost;
                 }
             }
-            std::printf("  %-9s %zu points: lost %d; left old %d, new %d, put back by the next run %d; exit 0 %d, "
+            std::printf("  %-9s %zu points: lost %d; left old %d, new %d, put back by the next run "
+                        "%d; exit 0 %d, "
                         "wrong ending %d, hardware-error exit %d\n",
-                        (mode == "kill" ? mode : error + " " + mode.substr(5)).c_str(), calls.size(), lost, old_kept, new_kept, restored_next, reported_success,
+                        (mode == "kill" ? mode : error + " " + mode.substr(5)).c_str(),
+                        calls.size(), lost, old_kept, new_kept, restored_next, reported_success,
                         bad_message, hardware_error);
             failures += lost + reported_success + bad_message;
         }
@@ -410,23 +435,25 @@ int end_to_end(const std::string& tavo)
     };
     Invocation change{"C:\\A", {"c:\\b"}, {{"TAVO_CD_FILE", hand_off}}};
     Run run = run_tavo(tavo, drive, change);
-    good &= check(run.exit_code == 0 && drive.read(dat) == dos_lines({"2 1", "C:\\B", "C:\\A"})
-                      && landed() == drive.host("C:\\B"),
+    good &= check(run.exit_code == 0 && drive.read(dat) == dos_lines({"2 1", "C:\\B", "C:\\A"}) &&
+                      landed() == drive.host("C:\\B"),
                   "a change records the new and the start directory");
     Invocation add{"C:\\B", {"/A"}, {{"TAVO_CD_FILE", hand_off}}};
     run = run_tavo(tavo, drive, add);
-    good &= check(run.exit_code == 0 && ends_with(run.output, "\nAdded directory C:\\B to C:\\TAVO.DAT")
-                      && drive.read(dat) == dos_lines({"2 1", "C:\\B", "C:\\A"}),
+    good &= check(run.exit_code == 0 &&
+                      ends_with(run.output, "\nAdded directory C:\\B to C:\\TAVO.DAT") &&
+                      drive.read(dat) == dos_lines({"2 1", "C:\\B", "C:\\A"}),
                   "/A on the top entry prints its message and leaves the file");
     landed();
     Invocation back{"C:\\B", {"/B"}, {{"TAVO_CD_FILE", hand_off}}};
     run = run_tavo(tavo, drive, back);
-    good &= check(run.exit_code == 0 && drive.read(dat) == dos_lines({"2 2", "C:\\B", "C:\\A"})
-                      && landed() == drive.host("C:\\A"),
+    good &= check(run.exit_code == 0 && drive.read(dat) == dos_lines({"2 2", "C:\\B", "C:\\A"}) &&
+                      landed() == drive.host("C:\\A"),
                   "/B goes to entry 2 and advances the position");
     drive.put(dat, "", false);
     run = run_tavo(tavo, drive, back);
-    good &= check(run.exit_code == 2 && ends_with(run.output, "\n*** The data file C:\\TAVO.DAT does not exist ***"),
+    good &= check(run.exit_code == 2 &&
+                      ends_with(run.output, "\n*** The data file C:\\TAVO.DAT does not exist ***"),
                   "/B without a history");
     landed();
     return good ? 0 : 1;
@@ -458,7 +485,8 @@ int real_faults_inside(const std::string& tavo)
         good &= check(run.exit_code == 4, "exit code 4");
         good &= check(ends_with(run.output, "\n\n*** Error writing file C:\\TAVO.DAT ***\n"),
                       "the writing error for C:\\TAVO.DAT");
-        good &= check(drive.read(dat) == h0 && !drive.exists(tmp), "history unchanged, no C:\\TAVO.TMP");
+        good &= check(drive.read(dat) == h0 && !drive.exists(tmp),
+                      "history unchanged, no C:\\TAVO.TMP");
         ::umount(drive.root().c_str());
     }
     {
@@ -466,8 +494,9 @@ int real_faults_inside(const std::string& tavo)
         for (const char* d : {"C:\\W", "C:\\Z"})
             drive.make_directory(d);
         drive.put(dat, h0);
-        if (::mount(drive.root().c_str(), drive.root().c_str(), nullptr, MS_BIND, nullptr) != 0
-            || ::mount(nullptr, drive.root().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        if (::mount(drive.root().c_str(), drive.root().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, drive.root().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                    nullptr) != 0) {
             std::perror("read-only bind mount");
             return skipped;
         }
@@ -479,7 +508,8 @@ int real_faults_inside(const std::string& tavo)
         bool renamed = run.exit_code == 3 && ends_with(run.output, rename_message);
         good &= check(renamed || run.exit_code == hardware_error_status,
                       "the rename error (exit 3) or the hardware-error exit");
-        good &= check(drive.read(dat) == h0 && !drive.exists(tmp), "history unchanged, no C:\\TAVO.TMP");
+        good &= check(drive.read(dat) == h0 && !drive.exists(tmp),
+                      "history unchanged, no C:\\TAVO.TMP");
         ::umount(drive.root().c_str());
     }
     return good ? 0 : 1;
@@ -547,6 +577,10 @@ int main(int argc, char** argv)
         return real_faults(tavo);
     if (what == "real-faults-inside" && !tavo.empty())
         return real_faults_inside(tavo);
-    std::fprintf(stderr, "usage: %s concurrency|concurrency-lock-file|crash|eio|errors|end-to-end|real-faults TAVO [SHIM]\n", argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s concurrency|concurrency-lock-file|crash|eio|errors|end-to-end|real-faults TAVO "
+        "[SHIM]\n",
+        argv[0]);
     return 2;
 }

@@ -30,7 +30,10 @@ protected:
     }
     void TearDown() override { machine_host_defaults(); }
 
-    static Word ring_word_at_tail() { return peek16(bda_segment, peek16(bda_segment, bda_kbd_tail)); }
+    static Word ring_word_at_tail()
+    {
+        return peek16(bda_segment, peek16(bda_segment, bda_kbd_tail));
+    }
     static bool ring_empty()
     {
         return peek16(bda_segment, bda_kbd_head) == peek16(bda_segment, bda_kbd_tail);
@@ -222,8 +225,8 @@ TEST_F(Keyboard, FetchKeyKinds)
     struct {
         Word word;
         std::int16_t kind, code;
-    } cases[] = {{0x1E61, 0, 'a'}, {0x2E03, 1, 3}, {0x0000, 1, 3}, {0x4800, 1, 72},
-                 {0x0300, 1, 3},   {0x00E9, 0, 0xE9}};
+    } cases[] = {{0x1E61, 0, 'a'}, {0x2E03, 1, 3}, {0x0000, 1, 3},
+                 {0x4800, 1, 72},  {0x0300, 1, 3}, {0x00E9, 0, 0xE9}};
     for (const auto& c : cases) {
         keyboard_store_word(c.word);
         std::int16_t code = -1;

@@ -54,8 +54,9 @@ TEST_F(Machine, UnboundPortsReadFFAndIgnoreWrites)
 Byte port_value;
 TEST_F(Machine, BoundPortsReachTheirHandlers)
 {
-    port_bind(0x300, [](Word port) { return Byte(port & 0xFF); },
-              [](Word, Byte value) { port_value = value; });
+    port_bind(
+        0x300, [](Word port) { return Byte(port & 0xFF); },
+        [](Word, Byte value) { port_value = value; });
     outp(0x300, 0x42);
     EXPECT_EQ(port_value, 0x42);
     EXPECT_EQ(inp(0x300), 0x00);

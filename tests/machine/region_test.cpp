@@ -48,7 +48,8 @@ protected:
 
 TEST_F(Region, SaveThenRestoreIsExactOnColourAndMonochromeMemory)
 {
-    const MachineConfig configs[] = {{Adapter::vga, 3, 0}, {Adapter::cga, 3, 0}, {Adapter::mda, 7, 0}};
+    const MachineConfig configs[] = {
+        {Adapter::vga, 3, 0}, {Adapter::cga, 3, 0}, {Adapter::mda, 7, 0}};
     struct {
         std::int16_t top, left, bottom, right;
     } rectangles[] = {{5, 10, 12, 40}, {0, 0, 24, 79}, {3, 0, 4, 79}, {24, 79, 24, 79}};
@@ -62,7 +63,8 @@ TEST_F(Region, SaveThenRestoreIsExactOnColourAndMonochromeMemory)
             ASSERT_NE(save_region(r.top, r.left, r.bottom, r.right, saved.data()), -1);
             // row by row, each cell as character then attribute
             EXPECT_EQ(saved[0], peek8(segment, screen::cell_offset(r.top, r.left)));
-            EXPECT_EQ(saved.back(), peek8(segment, Word(screen::cell_offset(r.bottom, r.right) + 1)));
+            EXPECT_EQ(saved.back(),
+                      peek8(segment, Word(screen::cell_offset(r.bottom, r.right) + 1)));
             scroll_region(0, 15, 4, r.top, r.left, r.bottom, r.right, 0);
             ASSERT_NE(video_memory(segment), before);
             ASSERT_NE(restore_region(r.top, r.left, r.bottom, r.right, saved.data()), -1);
@@ -78,7 +80,12 @@ TEST_F(Region, ActivePageOneIs4096BytesUp)
     screen::fill_text(2, 4, "ABC", 0x1E, 1);
     Byte saved[6];
     save_region(2, 4, 2, 6, saved);
-    EXPECT_EQ(std::memcmp(saved, "A\x1E" "B\x1E" "C\x1E", 6), 0);
+    EXPECT_EQ(std::memcmp(saved,
+                          "A\x1E"
+                          "B\x1E"
+                          "C\x1E",
+                          6),
+              0);
     EXPECT_EQ(peek8(0xB800, 4096 + (2 * 80 + 4) * 2), 'A');
     const Byte text[] = {'x', 0x70, 'y', 0x70};
     restore_region(10, 0, 10, 1, text);
@@ -152,9 +159,19 @@ TEST_F(Copy, CgaTextModeCopiesInRetraceIntervals)
         {94, {{true, 188}}},
         {95, {{false, 190}}},
         {400, {{false, 480}, {true, 320}}},  // 240 in a block, then 94 and 66 byte by byte
-        {2000, {{false, 480}, {true, 188}, {false, 480}, {true, 188}, {false, 480},
-                {true, 188}, {false, 480}, {true, 188}, {false, 480}, {true, 188},
-                {false, 480}, {true, 180}}},
+        {2000,
+         {{false, 480},
+          {true, 188},
+          {false, 480},
+          {true, 188},
+          {false, 480},
+          {true, 188},
+          {false, 480},
+          {true, 188},
+          {false, 480},
+          {true, 188},
+          {false, 480},
+          {true, 180}}},
     };
     reset({Adapter::cga, 3, 0});
     for (bool to_screen : {false, true})
@@ -194,7 +211,9 @@ TEST_F(Copy, OtherAdaptersAndModesCopyOneBlock)
 TEST_F(Copy, CgaModeByteAboveThreeAsASignedByteCopiesOneBlock)
 {
     const std::pair<Byte, std::vector<CopyRun>> cases[] = {
-        {7, {{false, 188}}}, {0x40, {{false, 188}}}, {2, {{true, 188}}},
+        {7, {{false, 188}}},
+        {0x40, {{false, 188}}},
+        {2, {{true, 188}}},
         {0x83, {{true, 188}}},  // negative as a signed byte
     };
     for (const auto& [mode, runs] : cases) {
@@ -237,9 +256,9 @@ struct ScrollCase {
     std::int16_t lines, top, left, bottom, right;
 };
 constexpr ScrollCase scroll_refusals[] = {
-    {1, 0, 81, 5, 81},  {1, 0, 0, 5, 81},   {-1, 0, 0, 5, 10}, {7, 0, 0, 5, 10},
-    {1, -1, 0, 5, 10},  {1, 0, 0, -1, 10},  {1, 0, -1, 5, 10}, {1, 0, 0, 5, -1},
-    {1, 0, 0, 25, 10},  {1, 6, 0, 5, 10},   {1, 0, 11, 5, 10}, {2, 3, 0, 3, 10},
+    {1, 0, 81, 5, 81}, {1, 0, 0, 5, 81},  {-1, 0, 0, 5, 10}, {7, 0, 0, 5, 10},
+    {1, -1, 0, 5, 10}, {1, 0, 0, -1, 10}, {1, 0, -1, 5, 10}, {1, 0, 0, 5, -1},
+    {1, 0, 0, 25, 10}, {1, 6, 0, 5, 10},  {1, 0, 11, 5, 10}, {2, 3, 0, 3, 10},
 };
 
 TEST_F(Region, ScrollRefusesBadRectanglesAndChangesNothing)
@@ -294,9 +313,9 @@ TEST_F(Region, FillRefusesOnlyItsOwnChecks)
     struct {
         std::int16_t top, left, bottom, right, result;
     } cases[] = {
-        {0, 80, 0, 80, -1},  {0, 0, 0, 80, -1},   {0, 0, 25, 0, -1},  {-1, 0, 0, 0, -1},
-        {25, 0, 25, 0, -1},  {0, -1, 0, 0, -1},   {5, 0, 4, 0, -1},   {0, 5, 0, 4, -1},
-        {0, 0, 24, 79, 0},   {24, 79, 24, 79, 0}, {20, 70, 24, 79, 0},
+        {0, 80, 0, 80, -1}, {0, 0, 0, 80, -1},   {0, 0, 25, 0, -1},   {-1, 0, 0, 0, -1},
+        {25, 0, 25, 0, -1}, {0, -1, 0, 0, -1},   {5, 0, 4, 0, -1},    {0, 5, 0, 4, -1},
+        {0, 0, 24, 79, 0},  {24, 79, 24, 79, 0}, {20, 70, 24, 79, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fill_region_attr(c.top, c.left, c.bottom, c.right, 1, 7), c.result)
@@ -315,9 +334,9 @@ TEST_F(Region, FillRecoloursAndKeepsTheCharacters)
         std::vector<Byte> before = video_memory(0xB800);
         ASSERT_EQ(fill_region_attr(4, 2, 5, 4, c.fg, c.bg), 0);
         EXPECT_EQ(screen::row_text(4, 0, 8), "abcdefgh");
-        EXPECT_EQ(screen::row_attrs(4, 1, 5),
-                  (std::vector<Byte>{before[4 * 160 + 3], c.attr, c.attr, c.attr,
-                                     before[4 * 160 + 11]}));
+        EXPECT_EQ(
+            screen::row_attrs(4, 1, 5),
+            (std::vector<Byte>{before[4 * 160 + 3], c.attr, c.attr, c.attr, before[4 * 160 + 11]}));
         EXPECT_EQ(screen::attr_at(5, 4), c.attr);
         EXPECT_EQ(screen::attr_at(6, 4), 0x07);
     }

@@ -29,8 +29,8 @@ struct AttributeCase {
     std::uint8_t attr;
 };
 constexpr AttributeCase attribute_cases[] = {
-    {7, 0, 0x07},   {16, 0, 0x80}, {31, 7, 0xFF}, {7, 8, 0x07},  // background 8 shows as 0
-    {14, 1, 0x1E},  {20, 1, 0x94}, {15, 9, 0x1F}, {0, 15, 0x70},
+    {7, 0, 0x07},     {16, 0, 0x80}, {31, 7, 0xFF}, {7, 8, 0x07},  // background 8 shows as 0
+    {14, 1, 0x1E},    {20, 1, 0x94}, {15, 9, 0x1F}, {0, 15, 0x70},
     {0x10F, 0, 0x0F},  // only the low byte of the foreground counts
 };
 
@@ -116,9 +116,8 @@ struct ShapeCase {
     Word shape;  // in the data area afterwards; 0607h is the shape before
 };
 constexpr ShapeCase shape_cases[] = {
-    {0, 14, 14, -1, 0x0607}, {1, 20, 0, -1, 0x0607}, {0, -1, 5, -1, 0x0607},
-    {0, 5, 14, -1, 0x0607},  {1, 0, 0, 0, 0x2000},   {0, 11, 12, 0, 0x0B0C},
-    {0, 13, 13, 0, 0x0D0D},
+    {0, 14, 14, -1, 0x0607}, {1, 20, 0, -1, 0x0607}, {0, -1, 5, -1, 0x0607}, {0, 5, 14, -1, 0x0607},
+    {1, 0, 0, 0, 0x2000},    {0, 11, 12, 0, 0x0B0C}, {0, 13, 13, 0, 0x0D0D},
 };
 
 TEST_F(Video, SetCursorShapeChecksLinesBeforeTheHideFlag)
@@ -202,8 +201,18 @@ TEST_F(Video, CallInterruptLoadsInputAndFillsAClearedOutput)
     EXPECT_EQ(seen.ds, program_data_segment);
     EXPECT_FALSE(seen.carry);
     // output: DS is the program's own, the rest what the service returned
-    RegisterSet expected = {program_data_segment, 0x2222, 0x1111, 0x3333, 0x12, 0x34, 0xA1,
-                            0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
+    RegisterSet expected = {program_data_segment,
+                            0x2222,
+                            0x1111,
+                            0x3333,
+                            0x12,
+                            0x34,
+                            0xA1,
+                            0xB2,
+                            0xC3,
+                            0xD4,
+                            0xE5,
+                            0xF6};
     EXPECT_EQ(std::memcmp(&out, &expected, sizeof out), 0);
     EXPECT_EQ(cpu.ds, program_data_segment);  // restored whatever the service did
 }

@@ -80,7 +80,7 @@ protected:
 struct LayoutCase {
     const char* name;
     Menu menu;
-    std::vector<std::string> rect;  // the menu rectangle as drawn, top row first
+    std::vector<std::string> rect;    // the menu rectangle as drawn, top row first
     int bar_row, bar_col, bar_width;  // relative to the rectangle
 };
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
@@ -126,32 +126,57 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"DoubleFrameTitleAbove",
                    {.entries = {"one", "three", "five"}, .title = "Hi"},
-                   {"╔═Hi══╗", "║one  ║", "║three║", "║five ║", "╚═════╝"}, 1, 1, 5},
+                   {"╔═Hi══╗", "║one  ║", "║three║", "║five ║", "╚═════╝"},
+                   1,
+                   1,
+                   5},
         LayoutCase{"SingleFrameNoTitle",
                    {.entries = {"ab", "cde"}, .frame = -1},
-                   {"┌───┐", "│ab │", "│cde│", "└───┘"}, 1, 1, 3},
+                   {"┌───┐", "│ab │", "│cde│", "└───┘"},
+                   1,
+                   1,
+                   3},
         LayoutCase{"FrameOfOneCharacter",
                    {.entries = {"ab"}, .frame = 177},
-                   {"\\xB1\\xB1\\xB1\\xB1", "\\xB1ab\\xB1", "\\xB1\\xB1\\xB1\\xB1"}, 1, 1, 2},
+                   {"\\xB1\\xB1\\xB1\\xB1", "\\xB1ab\\xB1", "\\xB1\\xB1\\xB1\\xB1"},
+                   1,
+                   1,
+                   2},
         LayoutCase{"SingleFrameTitleBelow",
                    {.entries = {"one", "three"}, .frame = -1, .title = "Hi", .title_below = true},
-                   {"┌─────┐", "│one  │", "│three│", "└─Hi──┘"}, 1, 1, 5},
+                   {"┌─────┐", "│one  │", "│three│", "└─Hi──┘"},
+                   1,
+                   1,
+                   5},
         LayoutCase{"NoFrameTitleAboveMovesEntriesDown",
                    {.entries = {"one", "three"}, .frame = 0, .title = "Hi"},
-                   {" Hi  ", "one  ", "three"}, 1, 0, 5},
+                   {" Hi  ", "one  ", "three"},
+                   1,
+                   0,
+                   5},
         LayoutCase{"NoFrameTitleBelowSitsUnderTheLastEntry",
                    {.entries = {"one", "three"}, .frame = 0, .title = "Hi", .title_below = true},
-                   {"one  ", "three", " Hi  "}, 0, 0, 5},
+                   {"one  ", "three", " Hi  "},
+                   0,
+                   0,
+                   5},
         LayoutCase{"NoFrameNoTitle",
                    {.entries = {"one", "three"}, .frame = 0},
-                   {"one  ", "three"}, 0, 0, 5},
+                   {"one  ", "three"},
+                   0,
+                   0,
+                   5},
         LayoutCase{"TitleWidensMenuAndBar",
                    {.entries = {"ab", "cd"}, .title = " Long title "},
-                   {"╔ Long title ╗", "║ab          ║", "║cd          ║", "╚════════════╝"}, 1,
-                   1, 12},
+                   {"╔ Long title ╗", "║ab          ║", "║cd          ║", "╚════════════╝"},
+                   1,
+                   1,
+                   12},
         LayoutCase{"TitleCentredOverWholeWidthFrameIncluded",
                    {.entries = {long18}, .title = "Seven77"},
-                   {"╔═════Seven77══════╗", "║" + long18 + "║", "╚══════════════════╝"}, 1, 1,
+                   {"╔═════Seven77══════╗", "║" + long18 + "║", "╚══════════════════╝"},
+                   1,
+                   1,
                    18}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -183,14 +208,12 @@ TEST_P(KeysWithoutScrolling, MovesTheBarAndEnterReturnsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     PickList, KeysWithoutScrolling,
-    ::testing::Values(KeyCase{"EnterAtOnceChoosesFirst", {}, 0, 0},
-                      KeyCase{"Down", {down}, 1, 0},
+    ::testing::Values(KeyCase{"EnterAtOnceChoosesFirst", {}, 0, 0}, KeyCase{"Down", {down}, 1, 0},
                       KeyCase{"SpaceIsDown", {space, space}, 2, 0},
                       KeyCase{"DownOnLastWrapsToFirst", {down, down, down}, 0, 0},
                       KeyCase{"UpOnFirstWrapsToLast", {up}, 2, 0},
                       KeyCase{"UpAfterWrap", {up, up}, 1, 0},
-                      KeyCase{"EndThenHome", {end, home}, 0, 0},
-                      KeyCase{"End", {end}, 2, 0},
+                      KeyCase{"EndThenHome", {end, home}, 0, 0}, KeyCase{"End", {end}, 2, 0},
                       KeyCase{"PageUpBeeps", {down, page_up}, 1, 1},
                       KeyCase{"PageDownBeeps", {page_down}, 0, 1},
                       KeyCase{"OtherKeysBeep", {tab, letter('o'), left}, 0, 3}),
@@ -261,23 +284,30 @@ TEST_P(Scrolling, ShowsThePageAndTheBar)
 INSTANTIATE_TEST_SUITE_P(
     PickList, Scrolling,
     ::testing::Values(
-        ScrollCase{"PageUpNearTopGoesToFirstEntry", times(5, down) + std::vector{page_down},
-                   {10, 5}, page_up, {0, 0}},
-        ScrollCase{"PageUpKeepsBarRow", std::vector{end} + times(4, up), {20, 5}, page_up,
-                   {10, 5}},
+        ScrollCase{"PageUpNearTopGoesToFirstEntry",
+                   times(5, down) + std::vector{page_down},
+                   {10, 5},
+                   page_up,
+                   {0, 0}},
+        ScrollCase{"PageUpKeepsBarRow", std::vector{end} + times(4, up), {20, 5}, page_up, {10, 5}},
         ScrollCase{"PageDownKeepsBarRow", times(5, down), {0, 5}, page_down, {10, 5}},
         ScrollCase{"PageDownNearEndGoesToLastEntry",
-                   times(5, down) + std::vector{page_down} + times(4, up), {10, 1}, page_down,
+                   times(5, down) + std::vector{page_down} + times(4, up),
+                   {10, 1},
+                   page_down,
                    {20, 9}},
-        ScrollCase{"PageDownFromLastPageTop", std::vector{end, home, end} + times(9, up),
-                   {20, 0}, page_down, {20, 9}},
+        ScrollCase{"PageDownFromLastPageTop",
+                   std::vector{end, home, end} + times(9, up),
+                   {20, 0},
+                   page_down,
+                   {20, 9}},
         ScrollCase{"PageUpOnFirstEntryDoesNothing", {}, {0, 0}, page_up, {0, 0}},
         ScrollCase{"PageDownOnLastEntryDoesNothing", {end}, {20, 9}, page_down, {20, 9}},
         ScrollCase{"DownOnLastEntryWrapsToFirstRowOfLastPage", {end}, {20, 9}, down, {20, 0}},
         ScrollCase{"UpOnFirstEntryWrapsToLastRowOfFirstPage", {}, {0, 0}, up, {0, 9}},
         ScrollCase{"DownPastThePageScrollsOneLine", times(10, down), {1, 9}, down, {2, 9}},
-        ScrollCase{"UpPastThePageScrollsOneLine", std::vector{end} + times(10, up), {19, 0}, up,
-                   {18, 0}},
+        ScrollCase{
+            "UpPastThePageScrollsOneLine", std::vector{end} + times(10, up), {19, 0}, up, {18, 0}},
         ScrollCase{"Home", std::vector{end}, {20, 9}, home, {0, 0}},
         ScrollCase{"End", times(12, down), {3, 9}, end, {20, 9}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -315,8 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
         HotCase{"LeadingSpacesSkipped", fruit, {down, letter('a')}, 0, 0},
         HotCase{"LowerCaseEntryByUpperKey", fruit, {letter('C')}, 2, 0},
         HotCase{"UnknownLetterBeeps", fruit, {letter('x'), down, enter}, 1, 1},
-        HotCase{"SharedLetterTurnsThemOff", alpha,
-                {letter('a'), letter('A'), letter('p'), down, enter}, 1, 3},
+        HotCase{"SharedLetterTurnsThemOff",
+                alpha,
+                {letter('a'), letter('A'), letter('p'), down, enter},
+                1,
+                3},
         HotCase{"HighCharacterChosenByExtendedKey", graphic, {right}, 1, 0},
         HotCase{"OtherExtendedKeyBeeps", graphic, {left, enter}, 0, 1},
         HotCase{"SpacesOnlyAndEmptyEntriesTakeNoLetter", {"   ", "", "x"}, {letter('x')}, 2, 0}),
@@ -329,8 +362,7 @@ TEST_F(PickList, StatusTextShownWhileHighlightedAndItsRowRestored)
     const StatusText status[3] = {
         {"First help", 14, 4, 24, 3}, {nullptr, 0, 0, 0, 0}, {"Third", 15, 0, 23, 50}};
     const Screen before = screen();
-    EXPECT_EQ(run({.entries = {"one", "two", "three"}, .status = status}, {down, down, down}),
-              -1);
+    EXPECT_EQ(run({.entries = {"one", "two", "three"}, .status = status}, {down, down, down}), -1);
     ASSERT_EQ(shots().size(), 4u);
 
     const Screen& first = shots()[0];

@@ -165,13 +165,20 @@ std::vector<std::string> numbered(int n)
 
 INSTANTIATE_TEST_SUITE_P(
     Select, Box,
-    ::testing::Values(
-        BoxCase{"OneEntryThreeRowsAtRow11", {"1 1", "C:\\WORK"}, 11, 21, 3, 37},
-        BoxCase{"TwentyThreeEntries25RowsAtRow0", numbered(23), 0, 21, 25, 37},
-        BoxCase{"ThirtyFiveCharacters37WideAtColumn21",
-                {"2 1", "C:\\" + std::string(32, 'a'), "D:\\"}, 10, 21, 4, 37},
-        BoxCase{"SeventyEightCharacters80WideAtColumn0",
-                {"2 1", "C:\\" + std::string(75, 'b'), "D:\\"}, 10, 0, 4, 80}),
+    ::testing::Values(BoxCase{"OneEntryThreeRowsAtRow11", {"1 1", "C:\\WORK"}, 11, 21, 3, 37},
+                      BoxCase{"TwentyThreeEntries25RowsAtRow0", numbered(23), 0, 21, 25, 37},
+                      BoxCase{"ThirtyFiveCharacters37WideAtColumn21",
+                              {"2 1", "C:\\" + std::string(32, 'a'), "D:\\"},
+                              10,
+                              21,
+                              4,
+                              37},
+                      BoxCase{"SeventyEightCharacters80WideAtColumn0",
+                              {"2 1", "C:\\" + std::string(75, 'b'), "D:\\"},
+                              10,
+                              0,
+                              4,
+                              80}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Choices -------------------------------------------------------------------------------
@@ -273,8 +280,7 @@ TEST_P(InShell, MovesTheShellOnlyWhenAnEntryIsChosen)
     } else {
         s.press(Key::escape);
     }
-    const std::string want =
-        "status=0 pwd=" + (c.choose ? (root / "d" / "data").string() : start);
+    const std::string want = "status=0 pwd=" + (c.choose ? (root / "d" / "data").string() : start);
     EXPECT_TRUE(s.wait_for([&] { return s.screen_text().find(want) != std::string::npos; }))
         << s.screen_text();
     EXPECT_EQ(read(history()), before);
@@ -350,7 +356,8 @@ Ended run_without_terminal(const std::vector<std::string>& environment, const fs
 
 bool ends_with(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 TEST_F(SelectProgram, NoTerminalSaysSoAndEndsWithoutWaiting)
@@ -387,7 +394,8 @@ TEST_P(Failure, MessageAndExitCode2)
 INSTANTIATE_TEST_SUITE_P(
     Select, Failure,
     ::testing::Values(
-        FailureCase{"NoHistoryFile", false, {}, "\n*** The data file C:\\TAVO.DAT does not exist ***"},
+        FailureCase{
+            "NoHistoryFile", false, {}, "\n*** The data file C:\\TAVO.DAT does not exist ***"},
         FailureCase{"EmptyFile", true, {}, "\n*** The data file C:\\TAVO.DAT is empty ***"},
         FailureCase{"HeaderOnly", true, {"2 1"}, "\n*** The data file C:\\TAVO.DAT is empty ***"}),
     [](const auto& info) { return std::string(info.param.name); });

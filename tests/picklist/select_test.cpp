@@ -151,12 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"OneEntryThreeRowsAtRow11", {"1 1", "C:\\UTIL"}, 11, 21, 3, 37},
         BoxCase{"TwoEntriesHalfARowHigher", {"2 1", "C:\\A", "D:\\B"}, 10, 21, 4, 37},
         BoxCase{"TwentyThreeEntriesFillTheScreen", numbered(23, "C:\\DIR"), 0, 21, 25, 37},
-        BoxCase{"ThirtyFiveCharacters37WideAtColumn21", {"1 1", "C:\\" + std::string(32, 'y')},
-                11, 21, 3, 37},
-        BoxCase{"ThirtySixCharactersHalfAColumnLeft", {"1 1", "C:\\" + std::string(33, 'y')},
-                11, 21, 3, 38},
-        BoxCase{"SeventyEightCharacters80WideAtColumn0", {"2 1", "C:\\A", length78}, 10, 0, 4,
-                80},
+        BoxCase{"ThirtyFiveCharacters37WideAtColumn21",
+                {"1 1", "C:\\" + std::string(32, 'y')},
+                11,
+                21,
+                3,
+                37},
+        BoxCase{"ThirtySixCharactersHalfAColumnLeft",
+                {"1 1", "C:\\" + std::string(33, 'y')},
+                11,
+                21,
+                3,
+                38},
+        BoxCase{"SeventyEightCharacters80WideAtColumn0", {"2 1", "C:\\A", length78}, 10, 0, 4, 80},
         BoxCase{"LongerEntryShownCutTo78", {"1 1", length78 + "\\MORE"}, 11, 0, 3, 80}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -223,12 +230,15 @@ TEST_P(Choice, ChangesToTheEntryAndWritesNoHistory)
 INSTANTIATE_TEST_SUITE_P(
     Select, Choice,
     ::testing::Values(
-        ChoiceCase{"EnterOnSecond", {"C:\\OTHER", "C:\\WORK\\DEEP"}, {down, enter},
-                   "C:\\Work\\deep", 0},
-        ChoiceCase{"DriveLetterChoosesAtOnce", {"C:\\WORK", "D:\\DATA"}, {letter('d')},
-                   "D:\\data", 0},
-        ChoiceCase{"SameDriveLetterOnlyBarAndEnter", {"C:\\WORK", "C:\\OTHER"},
-                   {letter('c'), down, enter}, "C:\\other", 1}),
+        ChoiceCase{
+            "EnterOnSecond", {"C:\\OTHER", "C:\\WORK\\DEEP"}, {down, enter}, "C:\\Work\\deep", 0},
+        ChoiceCase{
+            "DriveLetterChoosesAtOnce", {"C:\\WORK", "D:\\DATA"}, {letter('d')}, "D:\\data", 0},
+        ChoiceCase{"SameDriveLetterOnlyBarAndEnter",
+                   {"C:\\WORK", "C:\\OTHER"},
+                   {letter('c'), down, enter},
+                   "C:\\other",
+                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Select, EntryLongerThan78ChangesToTheWholeLine)

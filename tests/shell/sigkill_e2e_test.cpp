@@ -40,24 +40,31 @@ bool shows(const Session& s, const std::string& text)
 pid_t program_of(pid_t shell_pid, const fs::path& program)
 {
     DIR* proc = opendir("/proc");
-    if (!proc) return -1;
+    if (!proc)
+        return -1;
     pid_t found = -1;
     while (dirent* entry = readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0) continue;
+        if (*end != '\0' || pid <= 0)
+            continue;
         std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
         std::string line;
-        if (!std::getline(stat, line)) continue;
+        if (!std::getline(stat, line))
+            continue;
         // pid (comm) state ppid ...: the name may hold anything, so read after its last ')'.
         const auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
+        if (close == std::string::npos)
+            continue;
         char state = 0;
         long ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2) continue;
-        if (ppid != shell_pid) continue;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2)
+            continue;
+        if (ppid != shell_pid)
+            continue;
         std::error_code error;
-        const fs::path exe = fs::read_symlink("/proc/" + std::string(entry->d_name) + "/exe", error);
+        const fs::path exe =
+            fs::read_symlink("/proc/" + std::string(entry->d_name) + "/exe", error);
         if (!error && exe == program) {
             found = pid_t(pid);
             break;
@@ -118,8 +125,11 @@ TEST_P(SigkillInShell, TerminalComesBackAsItWas)
     const std::string script = "source '" + source + "'; cd '" + (root / "c").string() +
                                "'; stty erase '^H' -ixon; printf 'ready\\n'; "
                                "command head -n 1 >/dev/null; tavo /S; "
-                               "printf 'status=%s\\n' " + status + "; "
-                               "command head -n 1 >'" + (root / "line").string() + "'";
+                               "printf 'status=%s\\n' " +
+                               status +
+                               "; "
+                               "command head -n 1 >'" +
+                               (root / "line").string() + "'";
     harness::Options o;
     o.directory = root.string();
     o.environment = {"TAVO_DRIVES=C:=" + (root / "c").string() + ";D:=" + (root / "d").string(),

@@ -20,7 +20,8 @@ void first_full_frame(benchmark::State& state, const char* term)
     std::size_t bytes = 0;
     for (auto _ : state) {
         harness::Session s({TERMINAL_DEMO, "--quiet"}, options_for(term));
-        if (!s.wait_idle()) state.SkipWithError("the demo did not come up");
+        if (!s.wait_idle())
+            state.SkipWithError("the demo did not come up");
         bytes = s.bytes_received();
         s.send("q");
         s.wait_exit();
@@ -31,13 +32,15 @@ void first_full_frame(benchmark::State& state, const char* term)
 void one_bar_move(benchmark::State& state, const char* term)
 {
     harness::Session s({TERMINAL_DEMO, "--quiet"}, options_for(term));
-    if (!s.wait_idle()) state.SkipWithError("the demo did not come up");
+    if (!s.wait_idle())
+        state.SkipWithError("the demo did not come up");
     std::size_t bytes = 0;
     bool down = true;
     for (auto _ : state) {
         const std::size_t before = s.bytes_received();
         s.press(down ? harness::Key::down : harness::Key::up);
-        if (!s.wait_idle()) state.SkipWithError("the demo did not answer");
+        if (!s.wait_idle())
+            state.SkipWithError("the demo did not answer");
         bytes = s.bytes_received() - before;
         down = !down;
     }

@@ -70,7 +70,8 @@ void show_status(int row, const char* text)
 {
     scroll_region(0, 7, 0, std::int16_t(row), 0, std::int16_t(row), 79, 0);
     put_string_at(std::int16_t(row), 0, 7, 0, text);
-    if (cursor_shown) set_cursor(20, 10);
+    if (cursor_shown)
+        set_cursor(20, 10);
 }
 
 void show_key(KeyCode key)
@@ -94,7 +95,8 @@ void show_cpu_time()
 void move_bar(int step)
 {
     const int next = bar + step;
-    if (next < 0 || next >= items) return;
+    if (next < 0 || next >= items)
+        return;
     show_bar(bar, false);
     bar = next;
     show_bar(bar, true);
@@ -103,7 +105,8 @@ void move_bar(int step)
 // Returns false when the program should end.
 bool act_on(KeyCode key)
 {
-    if (!quiet) show_key(key);
+    if (!quiet)
+        show_key(key);
     switch (key) {
     case KEY_UP: move_bar(-1); break;
     case KEY_DOWN: move_bar(1); break;
@@ -129,10 +132,14 @@ int main(int argc, char** argv)
     MachineConfig config;
     bool hooks = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--mono") == 0) config = {Adapter::mda, 7, 0};
-        if (std::strcmp(argv[i], "--hooks") == 0) hooks = true;
-        if (std::strcmp(argv[i], "--cursor") == 0) cursor_shown = true;
-        if (std::strcmp(argv[i], "--quiet") == 0) quiet = true;
+        if (std::strcmp(argv[i], "--mono") == 0)
+            config = {Adapter::mda, 7, 0};
+        if (std::strcmp(argv[i], "--hooks") == 0)
+            hooks = true;
+        if (std::strcmp(argv[i], "--cursor") == 0)
+            cursor_shown = true;
+        if (std::strcmp(argv[i], "--quiet") == 0)
+            quiet = true;
     }
     bios_reset(config);
     terminal_install();
@@ -140,11 +147,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "terminal_demo: no terminal\n");
         return 2;
     }
-    if (hooks) hook_interrupts();
+    if (hooks)
+        hook_interrupts();
     draw();
     while (act_on(get_key_code())) {
     }
-    if (hooks) unhook_interrupts();
+    if (hooks)
+        unhook_interrupts();
     terminal_shutdown();
     std::printf("demo done\n");
     return 0;

@@ -17,7 +17,8 @@ Word bios_word(const PcKeystroke& key)
     keystroke_deliver(key);
     cpu.ax = 0x0100;
     software_interrupt(0x16);
-    if (cpu.zero) return 0;
+    if (cpu.zero)
+        return 0;
     cpu.ax = 0x0000;
     software_interrupt(0x16);
     return cpu.ax;
@@ -31,13 +32,20 @@ TEST(TerminalCursesKeys, ReachTheBiosAsThePcKeys)
         unsigned modifiers;
         Word word;
     } cases[] = {
-        {"Up", KEY_UP, 0, 0x4800},          {"Down", KEY_DOWN, 0, 0x5000},
-        {"Left", KEY_LEFT, 0, 0x4B00},      {"Right", KEY_RIGHT, 0, 0x4D00},
-        {"Home", KEY_HOME, 0, 0x4700},      {"End", KEY_END, 0, 0x4F00},
-        {"PgUp", KEY_PPAGE, 0, 0x4900},     {"PgDn", KEY_NPAGE, 0, 0x5100},
-        {"Insert", KEY_IC, 0, 0x5200},      {"Delete", KEY_DC, 0, 0x5300},
-        {"Shift+Tab", KEY_BTAB, 0, 0x0F00}, {"Backspace", KEY_BACKSPACE, 0, 0x0E08},
-        {"F1", KEY_F(1), 0, 0x3B00},        {"F10", KEY_F(10), 0, 0x4400},
+        {"Up", KEY_UP, 0, 0x4800},
+        {"Down", KEY_DOWN, 0, 0x5000},
+        {"Left", KEY_LEFT, 0, 0x4B00},
+        {"Right", KEY_RIGHT, 0, 0x4D00},
+        {"Home", KEY_HOME, 0, 0x4700},
+        {"End", KEY_END, 0, 0x4F00},
+        {"PgUp", KEY_PPAGE, 0, 0x4900},
+        {"PgDn", KEY_NPAGE, 0, 0x5100},
+        {"Insert", KEY_IC, 0, 0x5200},
+        {"Delete", KEY_DC, 0, 0x5300},
+        {"Shift+Tab", KEY_BTAB, 0, 0x0F00},
+        {"Backspace", KEY_BACKSPACE, 0, 0x0E08},
+        {"F1", KEY_F(1), 0, 0x3B00},
+        {"F10", KEY_F(10), 0, 0x4400},
         {"Shift+F1 as F13", KEY_F(13), 0, 0x5400},
         {"Ctrl+F1 as F25", KEY_F(25), 0, 0x5E00},
         {"Alt+F1 as F49", KEY_F(49), 0, 0x6800},

@@ -239,12 +239,18 @@ TEST(TerminalKeys, KeysReachTheLibraryAsPcKeys)
         unsigned modifiers;
         int code;
     } cases[] = {
-        {"Up", Key::up, 0, -72},         {"Down", Key::down, 0, -80},
-        {"Left", Key::left, 0, -75},     {"Right", Key::right, 0, -77},
-        {"Home", Key::home, 0, -71},     {"End", Key::end, 0, -79},
-        {"PgUp", Key::page_up, 0, -73},  {"PgDn", Key::page_down, 0, -81},
-        {"Tab", Key::tab, 0, 9},         {"Shift+Tab", Key::tab, harness::shift, -15},
-        {"Enter", Key::enter, 0, 13},    {"F10", Key::f10, 0, -68},
+        {"Up", Key::up, 0, -72},
+        {"Down", Key::down, 0, -80},
+        {"Left", Key::left, 0, -75},
+        {"Right", Key::right, 0, -77},
+        {"Home", Key::home, 0, -71},
+        {"End", Key::end, 0, -79},
+        {"PgUp", Key::page_up, 0, -73},
+        {"PgDn", Key::page_down, 0, -81},
+        {"Tab", Key::tab, 0, 9},
+        {"Shift+Tab", Key::tab, harness::shift, -15},
+        {"Enter", Key::enter, 0, 13},
+        {"F10", Key::f10, 0, -68},
         {"Ctrl+Right", Key::right, harness::ctrl, -116},
     };
     Session s = demo();
@@ -253,7 +259,8 @@ TEST(TerminalKeys, KeysReachTheLibraryAsPcKeys)
     for (const auto& c : cases) {
         s.press(c.key, c.modifiers);
         ASSERT_TRUE(s.wait_idle()) << c.name;
-        EXPECT_EQ(key_line(s), "key " + std::to_string(++n) + ": " + std::to_string(c.code)) << c.name;
+        EXPECT_EQ(key_line(s), "key " + std::to_string(++n) + ": " + std::to_string(c.code))
+            << c.name;
     }
     for (const char letter : std::string("aZ7")) {
         s.send(std::string(1, letter));
@@ -367,7 +374,8 @@ TEST(TerminalRestore, AfterEachFatalSignal)
         const auto status = s.wait_exit();
         ASSERT_TRUE(status.has_value());
         expect_restored(s);
-        if (sanitizer_reports(sig)) continue;  // its handler ran after ours, and exits 1
+        if (sanitizer_reports(sig))
+            continue;  // its handler ran after ours, and exits 1
         EXPECT_TRUE(WIFSIGNALED(*status));
         EXPECT_EQ(WTERMSIG(*status), sig);
     }
@@ -474,7 +482,8 @@ TEST(TerminalIdle, WaitingForAKeyUsesUnderOnePercentOfACore)
 // screen shows; what is printed lands in the file, not on the screen.
 TEST(TerminalOutput, StandardOutputRedirectedWhileTheScreenShows)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "terminal_demo_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "terminal_demo_XXXXXX").string();
     char* path = pattern.data();
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -527,7 +536,8 @@ TEST(TerminalAbsent, NoControllingTerminalIsReportedAtOnce)
         _exit(127);
     }
     int status = 0;
-    for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+    for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        usleep(10000);
     if (waitpid(pid, &status, WNOHANG) == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

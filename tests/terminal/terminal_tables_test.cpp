@@ -30,7 +30,8 @@ TEST(TerminalGlyphs, CodePage437AsThePcShowsIt)
         {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xF9, U'\u2219'}, {0xFE, U'\u25A0'},
         {0xFF, U'\u00A0'},
     };
-    for (const auto& c : cases) EXPECT_EQ(cp437_unicode[c.code], c.glyph) << std::hex << c.code;
+    for (const auto& c : cases)
+        EXPECT_EQ(cp437_unicode[c.code], c.glyph) << std::hex << c.code;
 }
 
 // Every glyph takes one terminal column, so the 80 columns stay 80 on the terminal.
@@ -43,7 +44,8 @@ TEST(TerminalGlyphs, EveryGlyphIsOneColumnWide)
 
 TEST(TerminalGlyphs, TypedCharactersFindTheirCodePageByte)
 {
-    for (int code = 0x80; code < 0xFF; ++code) EXPECT_EQ(cp437_from_unicode(cp437_unicode[code]), code);
+    for (int code = 0x80; code < 0xFF; ++code)
+        EXPECT_EQ(cp437_from_unicode(cp437_unicode[code]), code);
     EXPECT_EQ(cp437_from_unicode(U'\u20AC'), -1);  // the euro sign is not in code page 437
     EXPECT_EQ(cp437_from_unicode(U'A'), -1);       // ASCII comes with scan codes
 }
@@ -88,8 +90,7 @@ TEST(TerminalColours, AttributeBytesOnAColourAdapter)
         {0x4F, false, 7, 1, true, false},   // ... on 8 colours: bold light grey
         {0x06, true, 3, 0, false, false},   // brown is ANSI 3
         {0x8E, true, 11, 0, false, true},   // blinking yellow
-        {0x8E, false, 3, 0, true, true},
-        {0x71, true, 4, 7, false, false},
+        {0x8E, false, 3, 0, true, true},   {0x71, true, 4, 7, false, false},
         {0xF0, true, 0, 7, false, true},    // bit 7 blinks, the background stays 0-7
         {0x39, true, 12, 6, false, false},  // light blue on cyan
     };
@@ -109,12 +110,12 @@ TEST(TerminalColours, AttributeBytesOnAnMda)
         int fg;
         bool underline, reverse, invisible, blink;
     } cases[] = {
-        {0x07, 7, false, false, false, false},  {0x0F, 15, false, false, false, false},
-        {0x01, 7, true, false, false, false},   {0x09, 15, true, false, false, false},
-        {0x70, 7, false, true, false, false},   {0xF0, 7, false, true, false, true},
-        {0x00, 7, false, false, true, false},   {0x08, 7, false, false, true, false},
-        {0x88, 7, false, false, true, true},    {0x87, 7, false, false, false, true},
-        {0x17, 7, false, false, false, false},  {0x4F, 15, false, false, false, false},
+        {0x07, 7, false, false, false, false}, {0x0F, 15, false, false, false, false},
+        {0x01, 7, true, false, false, false},  {0x09, 15, true, false, false, false},
+        {0x70, 7, false, true, false, false},  {0xF0, 7, false, true, false, true},
+        {0x00, 7, false, false, true, false},  {0x08, 7, false, false, true, false},
+        {0x88, 7, false, false, true, true},   {0x87, 7, false, false, false, true},
+        {0x17, 7, false, false, false, false}, {0x4F, 15, false, false, false, false},
     };
     for (const auto& c : cases) {
         const CellStyle s = mono_style(std::uint8_t(c.attribute), true);
@@ -140,12 +141,15 @@ struct KeyCase {
 KeyCode code_of(const PcKeystroke& key, bool hooks)
 {
     bios_reset();
-    if (hooks) hook_interrupts();
+    if (hooks)
+        hook_interrupts();
     keystroke_deliver(key);
     std::int16_t code = 0;
     const std::int16_t kind = read_key(&code);
-    if (hooks) unhook_interrupts();
-    if (kind < 0) return -1000;  // nothing reached the ring
+    if (hooks)
+        unhook_interrupts();
+    if (kind < 0)
+        return -1000;  // nothing reached the ring
     return kind == 1 ? KeyCode(-code) : code;
 }
 
@@ -166,7 +170,8 @@ TEST(TerminalKeys, CharactersReachTheLibraryAsThePcKeys)
         {"Ctrl+C without hooks", keystroke_for_character(U'\x03'), KEY_BREAK},
         {"e acute", keystroke_for_character(U'\u00E9'), 0x82},
     };
-    for (const KeyCase& c : cases) EXPECT_EQ(code_of(c.key, false), c.expected) << c.name;
+    for (const KeyCase& c : cases)
+        EXPECT_EQ(code_of(c.key, false), c.expected) << c.name;
 }
 
 TEST(TerminalKeys, CtrlCIsAKeyWithTheHooksAndCtrlBackslashIsBreak)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "dos.h"
+#include "hints.h"
 
 namespace dos {
 
@@ -88,22 +90,6 @@ bool is_directory(const std::string& host_path)
     return ::stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Collapses repeated slashes, "." and ".." and drops a trailing slash: "/srv//data/../x/"
-// is "/srv/x".
-std::string tidy_host_path(const std::string& path)
-{
-    Components names;
-    for (const auto& name : split(path, is_slash)) {
-        if (name == "..") {
-            if (!names.empty())
-                names.pop_back();
-        } else if (name != ".") {
-            names.push_back(name);
-        }
-    }
-    return join_host("/", names);
-}
-
 // The part of `path` below `root`, or false when `root` does not hold it.
 bool below(const std::string& path, const std::string& root, std::string& rest)
 {
@@ -140,6 +126,17 @@ bool name_host_directory(const std::string& path, int& drive, Components& names)
         }
     }
     return drive != 0;
+}
+
+// A host directory as DOS names it: its drive and the names below the drive's root.
+HostNaming dos_names(const std::string& path, int& drive, Components& names)
+{
+    if (!name_host_directory(path, drive, names))
+        return HostNaming::outside;
+    for (const auto& name : names)
+        if (!dos_can_hold(name))
+            return HostNaming::unnameable;
+    return HostNaming::named;
 }
 
 // ---- The drive map -------------------------------------------------------------------
@@ -256,11 +253,8 @@ bool take_host_directory(const std::string& path)
 {
     int drive;
     Components names;
-    if (!name_host_directory(path, drive, names))
+    if (dos_names(path, drive, names) != HostNaming::named)
         return false;
-    for (const auto& name : names)
-        if (!dos_can_hold(name))
-            return false;
     drives[drive].directory = names;
     drives[drive].known = true;
     current = drive;
@@ -285,6 +279,21 @@ char* copy_out(const std::string& text, char* buffer, std::size_t size)
 
 }  // namespace
 
+// "/srv//data/../x/" is "/srv/x".
+std::string tidy_host_path(const std::string& path)
+{
+    Components names;
+    for (const auto& name : split(path, is_slash)) {
+        if (name == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (name != ".") {
+            names.push_back(name);
+        }
+    }
+    return join_host("/", names);
+}
+
 std::vector<std::string> split(const std::string& text, bool (*separator)(char))
 {
     std::vector<std::string> parts;
@@ -308,8 +317,9 @@ bool boot(std::string& error)
     for (auto& drive : drives)
         drive = Drive{};
     current = 0;
+    // Set but empty is the same as not set: the default map.
     const char* map = std::getenv("TAVO_DRIVES");
-    if (map) {
+    if (map && *map) {
         if (!parse_map(map, error))
             return false;
     } else {
@@ -334,6 +344,8 @@ bool boot(std::string& error)
         // DOS cannot name where the program started: the current directory is unreadable.
         if (name_host_directory(start, drive, names))
             current = drive;
+        else
+            note_directory_outside(start);
         drives[current].known = false;
     }
     return true;
@@ -428,6 +440,57 @@ bool resolve(const char* path, Resolved& out)
     return true;
 }
 
+HostNaming name_host_path(const std::string& host_path, std::string& dos_path)
+{
+    int drive;
+    Components names;
+    HostNaming naming = dos_names(host_path, drive, names);
+    if (naming == HostNaming::named)
+        dos_path = std::string(1, letter_of(drive)) + ":" + join_dos(names);
+    return naming;
+}
+
+std::vector<std::string> subdirectory_names(const std::string& host_directory)
+{
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(host_directory.c_str());
+    if (!listing)
+        return names;
+    std::string prefix = host_directory == "/" ? "" : host_directory;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != ".." && dos_can_hold(name) && is_directory(prefix + "/" + name))
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string drive_map_text()
+{
+    std::string map;
+    for (int d = 1; d <= drive_count; ++d) {
+        if (!drives[d].mapped)
+            continue;
+        map += std::string(map.empty() ? "" : ";") + letter_of(d) + ":=" + drives[d].root;
+        if (drives[d].read_only)
+            map += ",ro";
+    }
+    return map;
+}
+
+char free_drive_letter()
+{
+    for (int d = 4; d <= drive_count; ++d)
+        if (!drives[d].mapped)
+            return letter_of(d);
+    for (int d = 3; d >= 1; --d)
+        if (!drives[d].mapped)
+            return letter_of(d);
+    return 0;
+}
+
 std::string drive_root(int drive) { return mapped(drive) ? drives[drive].root : ""; }
 
 char* _getdcwd(int drive, char* buffer, int size)
@@ -445,7 +508,10 @@ char* _getdcwd(int drive, char* buffer, int size)
         return nullptr;
     }
     std::string text = std::string(1, letter_of(drive)) + ":" + join_dos(d.directory);
-    return copy_out(text, buffer, size < 0 ? 0 : std::size_t(size));
+    char* copied = copy_out(text, buffer, size < 0 ? 0 : std::size_t(size));
+    if (!copied && drive == current && size > 0)
+        note_directory_too_long(text, std::size_t(size - 1));
+    return copied;
 }
 
 char* _getcwd(char* buffer, int size) { return _getdcwd(0, buffer, size); }

@@ -30,6 +30,21 @@ std::string drive_root(int drive);
 // smallest name equal to it ignoring ASCII case. Returns the name as on disk, or empty.
 std::string find_entry(const std::string& directory, const std::string& name);
 
+// How a host directory is named by DOS (the drive with the deepest root that holds it).
+enum class HostNaming { named, outside, unnameable };
+// Names the host directory `host_path` (absolute) as DOS does: "D:\src\x", names as on disk.
+HostNaming name_host_path(const std::string& host_path, std::string& dos_path);
+// Tidies a host path: repeated slashes, "." and ".." collapsed, no trailing slash.
+std::string tidy_host_path(const std::string& path);
+// The drive map as TAVO_DRIVES would give it ("C:=/home/ann;Z:=/").
+std::string drive_map_text();
+// A letter that no drive uses (from D on, then C, B, A), or 0 when all are taken.
+char free_drive_letter();
+
+// The directories in the host directory `host_directory` that DOS can name, by the names
+// DOS shows for them, in byte order.
+std::vector<std::string> subdirectory_names(const std::string& host_directory);
+
 // The per-drive current directories, one "C:\src" line per mapped drive whose directory
 // is known, each ending in a line break: what the shell function carries in TAVO_DIRS.
 std::string drive_directories();

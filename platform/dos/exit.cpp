@@ -9,6 +9,7 @@
 #include "dos.h"
 #include "drives.h"
 #include "handoff.h"
+#include "hints.h"
 #include "terminal.h"
 
 namespace dos {
@@ -34,6 +35,7 @@ void end_open_line()
     terminal_shutdown();
     end_open_line();
     std::fflush(nullptr);  // standard output and any stream still open
+    print_hints(code);
     handoff_write(current_host_directory(), drive_directories());
     ::_exit(code);
 }

@@ -16,6 +16,7 @@
 
 #include "dos.h"
 #include "drives.h"
+#include "hints.h"
 
 namespace dos {
 
@@ -202,6 +203,8 @@ int access(const char* path, int mode)
         host_mode |= R_OK;
     int result =
         host_call(where.drive, false, [&] { return ::access(where.host_path.c_str(), host_mode); });
+    if (result != 0 && last_error == error_file_not_found)
+        note_missing_file(where.drive, where.dos_path, where.host_path);
     return result == 0 ? 0 : -1;
 }
 

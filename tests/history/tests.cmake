@@ -13,7 +13,8 @@ target_link_libraries(history_fault_shim PRIVATE dl)
 set_target_properties(history_fault_shim PROPERTIES PREFIX "")
 
 add_executable(history_sweep ${CMAKE_CURRENT_LIST_DIR}/sweep.cpp ${CMAKE_CURRENT_LIST_DIR}/scratch_drive.cpp)
-target_include_directories(history_sweep PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos)  # constants only
+target_include_directories(history_sweep PRIVATE ${PROJECT_SOURCE_DIR}/platform
+                           ${PROJECT_SOURCE_DIR}/platform/dos)  # constants only
 add_test(NAME history_concurrency COMMAND history_sweep concurrency $<TARGET_FILE:tavo>)
 add_test(NAME history_concurrency_lock_file
   COMMAND history_sweep concurrency-lock-file $<TARGET_FILE:tavo_shared> $<TARGET_FILE:history_fault_shim>)

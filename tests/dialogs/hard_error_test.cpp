@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "dialog_fixture.h"
+#include "../support/dialog_fixture.h"
 #include "dos.h"
 #include "hard_error.h"
 #include "keyboard.h"

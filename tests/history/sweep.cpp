@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch_drive.h"
 #include "dos.h"
-#include "scratch_drive.h"
 
 using history_test::dos_lines;
 using history_test::ScratchDrive;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "../support/dos_fixture.h"
 #include "drives.h"
-#include "fixture.h"
 
 namespace {
 

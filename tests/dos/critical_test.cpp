@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "dialog_fixture.h"
+#include "../support/dialog_fixture.h"
 #include "dos.h"
 #include "hard_error.h"
 #include "keyboard.h"

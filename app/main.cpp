@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!dos::boot(error)) {
         std::fprintf(stderr, "tavo: %s\n", error.c_str());
-        return dos::boot_error_exit_status;
+        return exit_bad_environment;
     }
     if (const char* shell = dos::completion_shell())
         return dos::complete_word(shell, argc, argv);

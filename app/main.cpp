@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     dos::Arguments arguments = dos::take_host_arguments(argc, argv);
     if (dos::apply_shell_habits(arguments)) {  // --version
         std::printf("%s\n", banner);
-        return 0;
+        return exit_success;
     }
     dos::name_host_directories(arguments);
     bios_reset();

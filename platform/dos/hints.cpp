@@ -6,13 +6,10 @@
 #include <string>
 
 #include "drives.h"
+#include "exit_status.h"
 
 namespace dos {
 namespace {
-
-// The exit statuses of the program proper that these hints explain (app/outcome.h).
-constexpr int status_missing_history = 2;  // "The data file C:\TAVO.DAT does not exist"
-constexpr int status_unreadable_cwd = 3;   // "Could not read current directory"
 
 struct Notes {
     std::string too_long_path;  // the current directory's DOS form that did not fit
@@ -85,14 +82,14 @@ void note_uncovered_directory(const std::string& host_path) { notes.uncovered = 
 
 void print_hints(int status)
 {
-    if (status == 0)
+    if (status == exit_success)
         return;
-    if (status == status_unreadable_cwd && !notes.too_long_path.empty())
+    if (status == exit_cannot_change && !notes.too_long_path.empty())
         std::fprintf(stderr, too_long_hint, notes.too_long_path.size(), notes.too_long_limit,
                      notes.too_long_path.c_str(), map_with(current_host_directory()).c_str());
-    if (status == status_unreadable_cwd && !notes.outside.empty())
+    if (status == exit_cannot_change && !notes.outside.empty())
         std::fprintf(stderr, outside_hint, notes.outside.c_str(), map_with(notes.outside).c_str());
-    if (status == status_missing_history && !notes.missing_history.empty())
+    if (status == exit_bad_input && !notes.missing_history.empty())
         std::fprintf(stderr, no_history_hint, notes.missing_history.c_str());
     if (!notes.uncovered.empty())
         std::fprintf(stderr, uncovered_hint, notes.uncovered.c_str(),

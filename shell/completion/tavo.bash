@@ -58,4 +58,5 @@ _tavo() {
     fi
     return 0
 }
-complete -o filenames -o nospace -F _tavo tavo
+# The program gives the order: the history most recent first, directories by name.
+complete -o filenames -o nospace -o nosort -F _tavo tavo

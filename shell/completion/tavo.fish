@@ -12,4 +12,5 @@ function __tavo_complete_word --description 'Candidates for the word tavo is to 
     set -l word (commandline -ct | string unescape)
     TAVO_COMPLETE=fish command $program "$word" 2>/dev/null
 end
-complete -c tavo -f -a '(__tavo_complete_word)'
+# Kept in order (-k): the program gives it, the history most recent first.
+complete -c tavo -f -k -a '(__tavo_complete_word)'

@@ -14,3 +14,11 @@ target_compile_definitions(sigkill_e2e_test PRIVATE TAVO_BINARY="$<TARGET_FILE:t
                            TAVO_SHELL_DIR="${PROJECT_SOURCE_DIR}/shell")
 add_dependencies(sigkill_e2e_test tavo)
 gtest_discover_tests(sigkill_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+# Tab after tavo in each real interactive shell, in a pseudo-terminal read through libvterm.
+add_executable(completion_e2e_test ${CMAKE_CURRENT_LIST_DIR}/completion_e2e_test.cpp)
+target_link_libraries(completion_e2e_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
+target_compile_definitions(completion_e2e_test PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>"
+                           TAVO_SHELL_DIR="${PROJECT_SOURCE_DIR}/shell")
+add_dependencies(completion_e2e_test tavo)
+gtest_discover_tests(completion_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

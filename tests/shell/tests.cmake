@@ -6,6 +6,15 @@ foreach(shell bash zsh fish)
   set_tests_properties(shell_function_${shell} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()
 
+# The hand-off file of each shell: one per shell, removed at exit, never shared with a
+# background run; host paths and habits through the function.
+foreach(shell bash zsh fish)
+  add_test(NAME shell_handoff_${shell}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/handoff_test.sh ${shell} $<TARGET_FILE:tavo>
+                   ${PROJECT_SOURCE_DIR}/shell)
+  set_tests_properties(shell_handoff_${shell} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()
+
 # After a SIGKILL of the program while its list is up, the function of each shell puts the
 # terminal back (main screen, cursor, modes), in a pseudo-terminal read through libvterm.
 add_executable(sigkill_e2e_test ${CMAKE_CURRENT_LIST_DIR}/sigkill_e2e_test.cpp)

@@ -10,6 +10,7 @@
 #include "outcome.h"
 #include "picklist.h"
 #include "terminal.h"
+#include "video.h"
 
 bool (*select_screen_available)() = terminal_available;
 
@@ -75,7 +76,8 @@ std::int16_t select_directory(char* changer)
     const auto n = std::int16_t(count);
     const auto top = std::int16_t((23 - n) / 2);
     const auto left = std::int16_t((78 - width) / 2);
-    const std::int16_t chosen = pick_list(top, left, items, n, n, 7, 1, -2, title, 0, nullptr);
+    const std::int16_t chosen = pick_list(top, left, items, n, n, colour_light_grey, colour_blue,
+                                          box_double, title, pick_list_title_above, nullptr);
     if (chosen < 0)
         return chosen;
     return change_directory(changer, lines[chosen]);

@@ -19,7 +19,6 @@ namespace {
 
 constexpr char title[] = " Hardware Problem ";
 constexpr int message_size = 30;  // the longest message has 27 characters
-constexpr unsigned write_bit = 0x100;
 
 // Green on black for the text question.
 constexpr std::int16_t prompt_fg = colour_green;
@@ -60,13 +59,13 @@ void hard_error_message(unsigned device_status, unsigned error_code, char* buffe
 {
     const char* text;
     switch (error_code & 0xFF) {
-    case 0x00: text = "Drive   is write-protected!"; break;
-    case 0x02: text = "Drive   is not ready!"; break;
-    case 0x0A: std::strcpy(buffer, "Write error!"); return;
-    case 0x0B: std::strcpy(buffer, "Read error!"); return;
+    case dos::critical_write_protect: text = "Drive   is write-protected!"; break;
+    case dos::critical_not_ready: text = "Drive   is not ready!"; break;
+    case dos::critical_write_fault: std::strcpy(buffer, "Write error!"); return;
+    case dos::critical_read_fault: std::strcpy(buffer, "Read error!"); return;
     default:
         std::snprintf(buffer, message_size, "Misc. %s problem!",
-                      device_status & write_bit ? "writing" : "reading");
+                      device_status & dos::critical_write_bit ? "writing" : "reading");
         return;
     }
     std::strcpy(buffer, text);

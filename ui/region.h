@@ -11,6 +11,14 @@ extern std::int16_t screen_last_row;  // the last row scroll_region and fill_reg
 constexpr std::int16_t box_single = -1;
 constexpr std::int16_t box_double = -2;
 
+// The characters of a frame, and the two line styles of code page 437 (IBM PC character set:
+// DAh BFh C0h D9h C4h B3h single, C9h BBh C8h BCh CDh BAh double).
+struct BoxCharacters {
+    std::uint8_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
+};
+constexpr BoxCharacters single_box_characters = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
+constexpr BoxCharacters double_box_characters = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
+
 // Rectangles are given by their first and last rows and columns, all included, on the
 // active page; a buffer holds 2 bytes (character, attribute) per cell, row after row.
 

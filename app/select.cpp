@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "change.h"
+#include "dos.h"
 #include "history.h"
 #include "outcome.h"
 #include "picklist.h"
-#include "terminal.h"
 #include "video.h"
 
-bool (*select_screen_available)() = terminal_available;
+bool (*select_screen_available)() = dos::console_available;
 
 namespace {
 

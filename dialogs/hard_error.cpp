@@ -8,12 +8,11 @@
 
 #include "console.h"
 #include "dos.h"
-#include "terminal.h"
 #include "ui_start.h"
 #include "video.h"
 #include "window.h"
 
-bool (*hard_error_can_ask)() = terminal_available;
+bool (*hard_error_can_ask)() = dos::console_available;
 
 namespace {
 

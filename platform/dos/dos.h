@@ -57,6 +57,9 @@ int fclose(File* file);
 int _commit(File* file);  // forces the file's data to the disk
 
 // ---- Console, processes and exit -----------------------------------------------------
+// True when the console has a screen to show and a keyboard to answer on, so that the user
+// can be asked (on the emulated PC: a controlling terminal). When false no key ever comes.
+bool console_available();
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 constexpr int P_WAIT = 0;
 int spawnlp(int mode, const char* name, ...);  // argument list ends with a null pointer

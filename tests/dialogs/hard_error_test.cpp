@@ -9,7 +9,6 @@
 #include "dos.h"
 #include "hard_error.h"
 #include "keyboard.h"
-#include "terminal.h"
 #include "ui_start.h"
 
 namespace {
@@ -46,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        hard_error_can_ask = terminal_available;
+        hard_error_can_ask = dos::console_available;
         DialogTest::TearDown();
     }
 

@@ -16,7 +16,7 @@ namespace {
 class HardErrorTest : public DialogTest {
 protected:
     static inline std::function<void()> on_first_poll;
-    static inline Screen shown;
+    static inline std::vector<Byte> shown;  // empty until the dialog first waits for a key
     static inline Word shape_shown = 0;
     static inline std::pair<int, int> cursor_shown;
 
@@ -36,7 +36,8 @@ protected:
         fake_host::on_pump = [] {
             if (!shown.empty())
                 return;
-            shown = screen();
+            const Screen now = screen();
+            shown.assign(now.begin(), now.end());
             shape_shown = cursor_shape();
             cursor_shown = cursor();
             if (on_first_poll)

@@ -9,16 +9,8 @@
 
 namespace {
 
-class Machine : public ::testing::Test {
+class Machine : public FakeMachineTest {
 protected:
-    void SetUp() override
-    {
-        machine_host_defaults();
-        bios_reset({});
-        fake_host::install();
-    }
-    void TearDown() override { machine_host_defaults(); }
-
     static void int10(Word ax, Word bx = 0, Word cx = 0, Word dx = 0)
     {
         cpu.ax = ax;

@@ -3,6 +3,8 @@
 // only when the machine idles. Include as "../support/screen.h" from a test folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -156,3 +158,20 @@ inline int beeps()
 }
 
 }  // namespace fake_host
+
+// The base of the machine-level fixtures: a fresh machine on the fake host for every test,
+// the machine's default host put back after it.
+class FakeMachineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        machine_host_defaults();
+        reset({});
+    }
+    void TearDown() override { machine_host_defaults(); }
+    static void reset(const MachineConfig& config)
+    {
+        bios_reset(config);
+        fake_host::install();
+    }
+};

@@ -8,9 +8,4 @@ endforeach()
 
 # After a SIGKILL of the program while its list is up, the function of each shell puts the
 # terminal back (main screen, cursor, modes), in a pseudo-terminal read through libvterm.
-add_executable(sigkill_e2e_test ${CMAKE_CURRENT_LIST_DIR}/sigkill_e2e_test.cpp)
-target_link_libraries(sigkill_e2e_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
-target_compile_definitions(sigkill_e2e_test PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>"
-                           TAVO_SHELL_DIR="${PROJECT_SOURCE_DIR}/shell")
-add_dependencies(sigkill_e2e_test tavo)
-gtest_discover_tests(sigkill_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+tavo_e2e_test(sigkill_e2e_test ${CMAKE_CURRENT_LIST_DIR}/sigkill_e2e_test.cpp)

@@ -22,10 +22,11 @@ constexpr BoxCharacters double_box_characters = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0
 // Rectangles are given by their first and last rows and columns, all included, on the
 // active page; a buffer holds 2 bytes (character, attribute) per cell, row after row.
 
-// Copies the rectangle's cells into `buffer`: 0, or -1 (nothing copied) in a graphics mode.
+// Copies the rectangle's cells into `buffer`: 0, or -1 (nothing copied) in a CGA graphics
+// mode (4-6).
 std::int16_t save_region(std::int16_t top, std::int16_t left, std::int16_t bottom,
                          std::int16_t right, std::uint8_t* buffer);
-// Puts cells saved by save_region back: 0, or -1 (nothing copied) in a graphics mode.
+// Puts cells saved by save_region back: 0, or -1 (nothing copied) in a CGA graphics mode.
 std::int16_t restore_region(std::int16_t top, std::int16_t left, std::int16_t bottom,
                             std::int16_t right, const std::uint8_t* buffer);
 // Copies `count` cells from byte `offset` of the display segment into `buffer`.
@@ -39,7 +40,7 @@ std::int16_t scroll_region(std::int16_t lines, std::int16_t fg, std::int16_t bg,
                            std::int16_t left, std::int16_t bottom, std::int16_t right,
                            std::int16_t down);
 // Gives every cell of the rectangle the attribute of fg on bg, characters kept: 0, or -1
-// (nothing done) when the rectangle does not fit 80 x 25.
+// (nothing done) when the rectangle is empty or cannot lie on the 80 x 25 screen.
 std::int16_t fill_region_attr(std::int16_t top, std::int16_t left, std::int16_t bottom,
                               std::int16_t right, std::int16_t fg, std::int16_t bg);
 // Draws the rectangle's edges in `kind` (box_single, box_double or a character), the inside

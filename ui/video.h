@@ -37,8 +37,8 @@ constexpr std::int16_t cursor_hidden = 1;
 constexpr std::int16_t cursor_colour_start = 6, cursor_colour_end = 7;
 constexpr std::int16_t cursor_mono_start = 11, cursor_mono_end = 12;
 
-// The attribute byte for a colour pair: background cut to 0-7 (bits 4-6), a foreground of 16
-// or more (low byte only) blinks (bit 7) in its colour minus 16.
+// The attribute byte for a colour pair: the background cut to 0-7 (bits 4-6); a foreground
+// above 15 (its low byte, signed) blinks (bit 7) in colour fg & 15.
 std::uint8_t make_attribute(std::int16_t fg, std::int16_t bg);
 
 // Moves the cursor of the active page to a cell, rows and columns counted from 0.

@@ -4,13 +4,8 @@
 # exits (after an EXIT trap of the user's own, which still runs); a background run never
 # shares it; and host paths and habits through the function.
 # Usage: handoff_test.sh SHELL PROGRAM SHELL_DIR
-set -u
-shell=$1 program=$2 shell_dir=$3
-command -v "$shell" >/dev/null || { echo "$shell not installed"; exit 77; }
-
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-work=$(cd -P -- "$work" && pwd -P)
+# shellcheck source-path=SCRIPTDIR/../support source=shell_test.sh
+. "${BASH_SOURCE[0]%/*}/../support/shell_test.sh"
 mkdir -p "$work/tree/shell" "$work/tree/build" "$work/c/src" "$work/c/sub" "$work/d/work" \
     "$work/tmp" "$work/out"
 cp -- "$shell_dir/tavo.$shell" "$work/tree/shell/"

@@ -44,14 +44,12 @@ tavo() {
     # 137 is death by SIGKILL, which the program cannot catch: the terminal is left as
     # its pick list had it. See __tavo_restore_tty.
     [ "$status" -eq 137 ] && __tavo_restore_tty
-    dir='' dirs=''
-    # Read as bytes: in a UTF-8 locale bash would run a Latin-1 byte into the line break.
-    {
-        LC_ALL=C IFS= read -r dir
-        LC_ALL=C IFS= read -r -d '' dirs
-    } <"$file"
+    # The directory, then the other drives' directories (one "C:\src" line each), for the
+    # next run: the whole file in one read, then split.
+    local text=''
+    IFS= read -r -d '' text <"$file"
     [ "$file" = "$__tavo_file" ] || command rm -f -- "$file"
-    # The other drives' directories, for the next run (one "C:\src" line each).
+    dir=${text%%$'\n'*} dirs=${text#*$'\n'}
     [ -n "$dirs" ] && export TAVO_DIRS="${dirs%$'\n'}"
     if [ -n "$dir" ] && [ "$dir" != "$PWD" ]; then
         builtin cd -- "$dir" || return
@@ -68,8 +66,7 @@ tavo() {
 # longer a plain file of ours (removed by a cleaner of the temporary directory) is made anew.
 __tavo_file=
 __tavo_handoff() {
-    if [ -n "$__tavo_file" ] && [ -f "$__tavo_file" ] && [ ! -L "$__tavo_file" ] &&
-        [ -O "$__tavo_file" ]; then
+    if [[ -f $__tavo_file && ! -L $__tavo_file && -O $__tavo_file ]]; then
         : >|"$__tavo_file"
         return
     fi

@@ -37,17 +37,20 @@ function tavo --description 'Change drive and directory, and back again'
     # 137 is death by SIGKILL, which the program cannot catch: the terminal is left as
     # its pick list had it. See __tavo_restore_tty.
     test $tavo_status -eq 137; and __tavo_restore_tty
-    set -l lines (string split0 <$__tavo_file | string split \n)
-    # The other drives' directories, for the next run (one "C:\src" line each).
-    set -l dirs (string match -r -- '^[A-Za-z]:.*' $lines[2..-1])
-    if set -q dirs[1]
-        set -gx TAVO_DIRS (string join \n -- $dirs | string collect)
-    end
-    if test -n "$lines[1]"; and test "$lines[1]" != "$PWD"
+    # The directory, then the other drives' directories (one "C:\src" line each), for the
+    # next run. Read with builtins only, the bytes as they are.
+    set -l dir
+    set -l dirs
+    begin
+        read dir
+        read -z dirs
+    end <$__tavo_file
+    test -n "$dirs"; and set -gx TAVO_DIRS $dirs
+    if test -n "$dir"; and test "$dir" != "$PWD"
         # The program has already dealt with the history for its own change (/B and /S
         # keep it as it is): the recording handler lets this change pass.
         set -g __tavo_changing 1
-        builtin cd -- $lines[1]
+        builtin cd -- $dir
         set -l cd_status $status
         set -e __tavo_changing
         set -g __tavo_recorded $PWD
@@ -63,7 +66,7 @@ end
 # is made anew. fish runs a function in the shell itself, also when it is put in the
 # background (tavo &) or in a pipeline, so one file serves every run.
 function __tavo_handoff --description 'Empty or make the tavo hand-off file'
-    if set -q __tavo_file[1]; and test -f $__tavo_file; and not test -L $__tavo_file; and test -O $__tavo_file
+    if not test -L "$__tavo_file"; and test -f "$__tavo_file" -a -O "$__tavo_file"
         true >$__tavo_file
         return 0
     end

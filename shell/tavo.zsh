@@ -48,13 +48,13 @@ function tavo {
     # 137 is death by SIGKILL, which the program cannot catch: the terminal is left as
     # its pick list had it. See __tavo_restore_tty.
     (( tavo_status == 137 )) && __tavo_restore_tty
-    {
-        IFS= read -r dir
-        IFS= read -r -d '' dirs
-    } <"$file"
+    # The directory, then the other drives' directories (one "C:\src" line each), for the
+    # next run: the whole file at once ($(<file) forks nothing), then split.
+    local text=$(<"$file")
     [[ $file == "$__tavo_file" ]] || command rm -f -- "$file"
-    # The other drives' directories, for the next run (one "C:\src" line each).
-    [[ -n $dirs ]] && export TAVO_DIRS="${dirs%$'\n'}"
+    dir=${text%%$'\n'*} dirs=
+    [[ $text == *$'\n'* ]] && dirs=${text#*$'\n'}
+    [[ -n $dirs ]] && export TAVO_DIRS=$dirs
     if [[ -n $dir && $dir != $PWD ]]; then
         # The program has already dealt with the history for its own change (/B and /S
         # keep it as it is): the recording hook lets this change pass.

@@ -13,7 +13,11 @@ void handoff_write(const std::string& host_directory, const std::string& drive_d
     const char* name = std::getenv("TAVO_CD_FILE");
     if (!name || !*name)
         return;
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Not O_TRUNC: on ext4 a file truncated to nothing and written again is flushed to the
+    // disk when it is closed (auto_da_alloc), which would cost every run a disk write. The
+    // shell function empties the file before the run; what is left beyond the text of a
+    // longer earlier hand-off is cut below.
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     // A line break in the directory would split the first line: then no directory at all.
@@ -28,5 +32,7 @@ void handoff_write(const std::string& host_directory, const std::string& drive_d
             break;
         done += std::size_t(n);
     }
+    if (done == text.size())
+        (void)::ftruncate(fd, off_t(done));
     ::close(fd);
 }

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# What the shell functions add to a change of directory, in each real shell: one shell
+# process makes N changes through the function (tavo 'C:\ALPHA', tavo 'C:\BETA', ...), a
+# second N bare runs of the program (no hand-off, the shell stays), a third N changes with
+# zoxide's z and its hook (`zoxide init SHELL --hook pwd`), a fourth only loads what the
+# others load. Each script is one line per change (bash reads it interactively, so that
+# prompt hooks run after every line, as at a terminal). A round runs the four once; the
+# figure per change is (script - load only) / N, and the function's own cost is
+# (function - bare) / N. Printed: the median of K rounds with the range.
+# The history lives on drive C:, a temporary directory (TMPDIR, or the -d argument).
+# Usage: bench/shell_function.sh [-d DIR] [-n N] [-k K] [path/to/tavo]   (default: build/tavo)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+base=${TMPDIR:-/tmp} n=400 k=11
+while [ $# -gt 0 ]; do
+    case $1 in
+    -d) base=$2; shift 2 ;;
+    -n) n=$2; shift 2 ;;
+    -k) k=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
+tavo=$(realpath "${1:-$root/build/tavo}")
+have_zoxide=1
+command -v zoxide >/dev/null || { have_zoxide=0; echo "zoxide not installed: its column is left out"; }
+
+work=$(mktemp -d "$base/tavo-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/prefix/share/tavo" "$work/prefix/bin" "$work/c/alpha" "$work/c/beta" "$work/zoxide"
+cp "$root"/shell/tavo.{bash,zsh,fish} "$work/prefix/share/tavo/"
+ln -s "$tavo" "$work/prefix/bin/tavo"
+export HOME=$work/c TAVO_DRIVES="C:=$work/c;Z:=/" _ZO_DATA_DIR=$work/zoxide TMPDIR=$work
+unset TAVO_CD_FILE TAVO_DIRS TAVO_RECORD PROMPT_COMMAND
+if [ $have_zoxide = 1 ]; then zoxide add "$work/c/alpha"; zoxide add "$work/c/beta"; fi
+
+# script SHELL KIND: the lines of one script.
+script() {
+    local shell=$1 kind=$2 i
+    case $kind in
+    function | bare | load) if [ "$shell" = bash ]; then echo ". $work/prefix/share/tavo/tavo.bash"; else echo "source $work/prefix/share/tavo/tavo.$shell"; fi ;;
+    esac
+    case $kind in
+    zoxide | zload) [ "$shell" = fish ] && echo "zoxide init fish --hook pwd | source" || echo "eval \"\$(zoxide init $shell --hook pwd)\"" ;;
+    esac
+    echo "cd $work/c"
+    for ((i = 0; i < n; i++)); do
+        local dir=alpha
+        ((i % 2)) && dir=beta
+        case $kind in
+        function) printf "tavo 'C:\\%s'\n" "${dir^^}" ;;
+        bare) printf "command %s 'C:\\%s'\n" "$tavo" "${dir^^}" ;;
+        zoxide) echo "z $dir" ;;
+        esac
+    done
+}
+
+run() {  # run SHELL FILE: one run of a script, its time in µs
+    local start=$EPOCHREALTIME
+    case $1 in
+    bash) bash --norc --noprofile -i <"$2" >/dev/null 2>&1 ;;
+    zsh) zsh -f "$2" >/dev/null 2>&1 ;;
+    fish) fish --no-config "$2" >/dev/null 2>&1 ;;
+    esac
+    local end=$EPOCHREALTIME
+    echo $((${end/./} - ${start/./}))
+}
+
+# stats VALUES...: "median (min-max)" of per-change figures given in ns.
+stats() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.3f (%.3f-%.3f)", m / 1e6, v[1] / 1e6, v[NR] / 1e6 }'
+}
+
+kinds="function bare load"
+[ $have_zoxide = 1 ] && kinds="$kinds zoxide zload"
+printf 'N = %d changes per script, K = %d rounds; ms per change, median (range)\n' "$n" "$k"
+printf '%-5s %-22s %-22s %-22s %-22s\n' shell "function - bare" "through the function" "bare program" "zoxide z"
+for shell in bash zsh fish; do
+    command -v "$shell" >/dev/null || { echo "$shell not installed: skipped"; continue; }
+    for kind in $kinds; do script "$shell" "$kind" >"$work/$shell.$kind"; done
+    extra=() fn=() bare=() z=()
+    for ((round = 0; round < k; round++)); do
+        rm -f "$work/c/TAVO.DAT"
+        declare -A t=()
+        for kind in $kinds; do t[$kind]=$(run "$shell" "$work/$shell.$kind"); done
+        # µs per script over N changes: ns per change is 1000 * µs / N.
+        extra+=($((1000 * (t[function] - t[bare]) / n)))
+        fn+=($((1000 * (t[function] - t[load]) / n)))
+        bare+=($((1000 * (t[bare] - t[load]) / n)))
+        [ $have_zoxide = 1 ] && z+=($((1000 * (t[zoxide] - t[zload]) / n)))
+        unset t
+    done
+    printf '%-5s %-22s %-22s %-22s %-22s\n' "$shell" "$(stats "${extra[@]}")" "$(stats "${fn[@]}")" \
+        "$(stats "${bare[@]}")" "$([ $have_zoxide = 1 ] && stats "${z[@]}" || echo -)"
+done

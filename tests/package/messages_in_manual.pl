@@ -3,9 +3,10 @@
 #
 # The texts are read from the program's own sources, not from a list: every C string literal
 # in the .cpp and .h files under app/, dialogs/, ui/ and platform/ (adjacent literals joined,
-# escapes decoded, comments and static_assert's left out) that holds two words, outside its
-# printf conversions: two letters or more, blanks, two letters or more ("Bad input: %s",
-# "Exit program"; not "r", "%d %d\n", "Retry").
+# escapes decoded; comments, #include, #error and #pragma lines and the arguments of
+# static_assert, asm and _Pragma left out) that holds two words outside its printf
+# conversions: two letters or more, blanks, two letters or more ("Bad input: %s", "Exit
+# program"; not "r", "%d %d\n", "Retry").
 # That takes in the texts on standard output, on standard error and in the pop-ups, and the
 # pieces of texts put together at run time, each piece on its own.
 #
@@ -53,38 +54,41 @@ sub literals {
     local $/;
     my $code = <$fh>;
     close $fh;
-    my (@found, $open, $open_line, $in_assert, $depth);
+    my (@found, $open, $open_line, $skipping, $depth);
+    my $flush = sub {
+        push @found, [$open_line, $open] if defined $open;
+        undef $open;
+        undef $open_line;
+    };
     my $line = 1;
     pos($code) = 0;
     while (pos($code) < length $code) {
         my $start = pos($code);
         if ($code =~ /\G\/\/[^\n]*/gc || $code =~ /\G\/\*.*?\*\//gcs) {
+        } elsif ($code =~ /\G#[ \t]*(?:include|error|warning|pragma|line)\b(?:[^\n\\]|\\.)*/gcs) {
+            $flush->();
         } elsif ($code =~ /\G(?:u8|[uUL])?R"([^(\s]*)\((.*?)\)\1"/gcs) {
-            ($open, $open_line) = (($open // '') . $2, $open_line // $line) unless $in_assert;
+            ($open, $open_line) = (($open // '') . $2, $open_line // $line) unless $skipping;
         } elsif ($code =~ /\G(?:u8|[uUL])?"((?:[^"\\\n]|\\.)*)"/gcs) {
-            ($open, $open_line) = (($open // '') . decode($1), $open_line // $line) unless $in_assert;
+            ($open, $open_line) = (($open // '') . decode($1), $open_line // $line) unless $skipping;
         } elsif ($code =~ /\G'(?:[^'\\\n]|\\.)*'/gc) {
         } elsif ($code =~ /\G\s+/gc || $code =~ /\G\\\n/gc) {
             # Blanks and line continuations keep adjacent literals together.
         } else {
-            $code =~ /\G(?:static_assert\b|[A-Za-z_]\w*|.)/gcs;
+            $code =~ /\G(?:[A-Za-z_]\w*|.)/gcs;
             my $token = substr($code, $start, pos($code) - $start);
-            if (defined $open) {
-                push @found, [$open_line, $open];
-                undef $open;
-                undef $open_line;
-            }
-            if ($token eq 'static_assert') {
-                ($in_assert, $depth) = (1, 0);
-            } elsif ($in_assert && $token eq '(') {
+            $flush->();
+            if (!$skipping && $token =~ /^(?:static_assert|asm|__asm|__asm__|_Pragma)$/) {
+                ($skipping, $depth) = (1, 0);
+            } elsif ($skipping && $token eq '(') {
                 ++$depth;
-            } elsif ($in_assert && $token eq ')') {
-                $in_assert = 0 if --$depth == 0;
+            } elsif ($skipping && $token eq ')') {
+                $skipping = 0 if --$depth == 0;
             }
         }
         $line += (substr($code, $start, pos($code) - $start) =~ tr/\n//);
     }
-    push @found, [$open_line, $open] if defined $open;
+    $flush->();
     return @found;
 }
 

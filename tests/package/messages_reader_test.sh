@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The reader of message texts of messages_in_manual.pl, on a fixture source tree with the
-# awkward cases: comments and static_assert's left out, a quote character, escaped quotes,
-# literals joined across lines and macro continuations, a raw string, texts of one word or
-# of conversions only left out; then the check against a fixture manual: conversions and a
-# blank run as fields, a text wrapped over two lines found, the one missing text reported.
+# awkward cases: comments, static_assert, #pragma, #error and asm left out; a quote
+# character, escaped quotes, literals joined across lines and in a macro, a raw string;
+# texts of one word or of conversions only left out. Then the check against a fixture
+# manual: conversions and a blank run as fields, a text wrapped over two lines found, the
+# one missing text reported with its file and line.
 # Usage: messages_reader_test.sh PERL DIR_OF_THIS_SCRIPT
 set -u
 perl=$1 here=$2

@@ -1,10 +1,10 @@
 # The Debian package and a .tar.gz of the same tree, made by CPack from the build tree:
 #   cpack -G DEB      (or: cpack -G TGZ; both by default)
 # Everything installed without a component (the program, the shell files, the completion
-# files, the manual pages) goes in. The uncompressed man page is for `cmake --install` only;
-# the package carries what Debian asks for instead: the page gzipped, the copyright file,
-# the changelog and the lintian overrides (component `debian`, never installed by
-# `cmake --install`).
+# files, TAVO.TXT) goes in. The plain man page (component `manpage`) is for `cmake
+# --install` only: the package carries it gzipped instead, with what else Debian asks for,
+# the copyright file, the changelog and the lintian overrides (component `debian`, which
+# `cmake --install` leaves out).
 
 find_program(TAVO_GZIP gzip REQUIRED)
 
@@ -23,9 +23,12 @@ install(FILES ${tavo_debian_dir}/tavo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/m
         COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${tavo_debian_dir}/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tavo
-        COMPONENT debian EXCLUDE_FROM_ALL)
+# The overrides are about the static link: a dynamic program needs none.
+if(TAVO_STATIC)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tavo
+          COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
 
 set(TAVO_PACKAGE_MAINTAINER "tavo maintainers <tavo@example.org>"
     CACHE STRING "The Maintainer field of the Debian package")
@@ -41,14 +44,16 @@ directory at a time, or shows it as a pick list on the terminal to choose
 from. Paths are DOS paths (C:\\SRC\\TAVO), matched ignoring case; drive
 letters stand for host directories.
 
-Shell functions for bash, zsh and fish carry the change into the shell, and
-the plain-text manual TAVO.TXT is installed beside the manual page.")
+Shell functions for bash, zsh and fish carry the change into the shell.
+Besides the manual page, the manual is in /usr/share/doc/tavo/TAVO.TXT as
+plain text.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_VERBATIM_VARIABLES ON)
-# One tree for both packages: the default component and the Debian files.
+# One tree for both packages: the default component (every install() without a COMPONENT)
+# and the Debian files.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};tavo;Unspecified;/"
                                  "${CMAKE_BINARY_DIR};tavo;debian;/")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -34,12 +34,16 @@ files=(
     "-rw-r--r-- usr/share/doc/tavo/TAVO.TXT"
     "-rw-r--r-- usr/share/doc/tavo/changelog.gz"
     "-rw-r--r-- usr/share/doc/tavo/copyright"
-    "-rw-r--r-- usr/share/lintian/overrides/tavo"
     "-rw-r--r-- usr/share/man/man1/tavo.1.gz"
     "-rw-r--r-- usr/share/tavo/tavo.bash"
     "-rw-r--r-- usr/share/tavo/tavo.fish"
     "-rw-r--r-- usr/share/tavo/tavo.zsh"
 )
+# The lintian overrides are about the static link, and come only with a static program.
+static=1
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/tavo >"$work/program"
+readelf -l "$work/program" | grep -q INTERP && static=0
+[ "$static" -eq 1 ] && files+=("-rw-r--r-- usr/share/lintian/overrides/tavo")
 completions=()
 if [ -d "$source/shell/completion" ]; then
     completions=(
@@ -86,7 +90,7 @@ dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
 program="$root/usr/bin/tavo"
 # A static program needs nothing from other packages: no Depends. A dynamic one must say
 # what it needs.
-if readelf -l "$program" | grep -q INTERP; then
+if [ "$static" -eq 0 ]; then
     [ -n "$(field Depends)" ] || fail "a dynamically linked program, and no Depends"
 else
     dpkg-deb -I "$deb" control | grep -q '^Depends:' && fail "static program, yet Depends: $(field Depends)"
@@ -160,8 +164,10 @@ if command -v lintian >/dev/null; then
     lintian --pedantic --info --show-overrides "$deb" >"$work/lintian.log" 2>&1
     grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
     grep -E 'unused-override|mismatched-override' "$work/lintian.log" && fail "an override is not used"
-    grep -q '^O: tavo: statically-linked-binary' "$work/lintian.log" ||
-        fail "lintian did not see the static program; log: $(cat -- "$work/lintian.log")"
+    if [ "$static" -eq 1 ]; then
+        grep -q '^O: tavo: statically-linked-binary' "$work/lintian.log" ||
+            fail "lintian did not see the static program; log: $(cat -- "$work/lintian.log")"
+    fi
     cat -- "$work/lintian.log"
 else
     fail "lintian not installed (apt-get install lintian)"

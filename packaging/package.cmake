@@ -23,6 +23,13 @@ install(FILES ${tavo_debian_dir}/tavo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/m
         COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${tavo_debian_dir}/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+# The program is stripped as Debian's own packaging tools strip it: symbols, and the
+# compilers' version notes (.comment), which the run never reads.
+install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                --remove-section=.note --strip-unneeded
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tavo\"
+                COMMAND_ERROR_IS_FATAL ANY)"
+        COMPONENT debian EXCLUDE_FROM_ALL)
 # The overrides are about the static link: a dynamic program needs none.
 if(TAVO_STATIC)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
@@ -49,7 +56,6 @@ Besides the manual page, the manual is in /usr/share/doc/tavo/TAVO.TXT as
 plain text.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB TGZ)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_VERBATIM_VARIABLES ON)
 # One tree for both packages: the default component (every install() without a COMPONENT)

@@ -95,7 +95,7 @@ if [ "$static" -eq 0 ]; then
 else
     dpkg-deb -I "$deb" control | grep -q '^Depends:' && fail "static program, yet Depends: $(field Depends)"
 fi
-readelf -S "$program" | grep -q '\.symtab' && fail "usr/bin/tavo is not stripped"
+readelf -S "$program" | grep -qE '\.symtab|\.comment' && fail "usr/bin/tavo is not stripped"
 for f in tavo.bash tavo.zsh tavo.fish; do
     cmp -s -- "$source/shell/$f" "$root/usr/share/tavo/$f" || fail "usr/share/tavo/$f differs from shell/$f"
 done

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix (with a space in its name) and checks what
-# lands there: the program, the shell functions and the man page in the GNU layout, the
-# man page rendering without warnings, and each installed shell function moving its real
-# shell with the installed program, not another tavo on PATH.
+# lands there: the program, the shell functions, the man page and TAVO.TXT in the GNU
+# layout, the man page rendering without warnings, and each installed shell function moving
+# its real shell with the installed program, not another tavo on PATH.
 # Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
 set -u
 cmake=$1 build=$2 source=$3
@@ -21,7 +21,7 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; t
 fi
 
 # Exactly these files, nothing else (no README, no build files).
-expected=$'bin/tavo\nshare/bash-completion/completions/tavo\nshare/fish/vendor_completions.d/tavo.fish\nshare/man/man1/tavo.1\nshare/tavo/tavo.bash\nshare/tavo/tavo.fish\nshare/tavo/tavo.zsh\nshare/zsh/vendor-completions/_tavo'
+expected=$'bin/tavo\nshare/bash-completion/completions/tavo\nshare/doc/tavo/TAVO.TXT\nshare/fish/vendor_completions.d/tavo.fish\nshare/man/man1/tavo.1\nshare/tavo/tavo.bash\nshare/tavo/tavo.fish\nshare/tavo/tavo.zsh\nshare/zsh/vendor-completions/_tavo'
 got=$(cd -- "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "installed files: expected [$expected], got [$got]"
 [ -x "$prefix/bin/tavo" ] || fail "bin/tavo is not executable"
@@ -34,6 +34,7 @@ for pair in tavo.bash:bash-completion/completions/tavo _tavo:zsh/vendor-completi
     cmp -s -- "$source/shell/completion/${pair%%:*}" "$prefix/share/${pair#*:}" ||
         fail "share/${pair#*:} differs from shell/completion/${pair%%:*}"
 done
+cmp -s -- "$build/TAVO.TXT" "$prefix/share/doc/tavo/TAVO.TXT" || fail "TAVO.TXT differs from the build's"
 
 # The man page: rendered by man with groff's warnings on, nothing on the error stream, and
 # every section there.

@@ -6,7 +6,9 @@
 # others load. Each script is one line per change (bash reads it interactively, so that
 # prompt hooks run after every line, as at a terminal). A round runs the four once; the
 # figure per change is (script - load only) / N, and the function's own cost is
-# (function - bare) / N. Printed: the median of K rounds with the range.
+# (function - bare) / N. Printed: the median of K rounds with the range, for the time on
+# the clock and for the processor time (user and system) of the shell and the programs
+# it ran, which a loaded machine disturbs less.
 # The history lives on drive C:, a temporary directory (TMPDIR, or the -d argument).
 # Usage: bench/shell_function.sh [-d DIR] [-n N] [-k K] [path/to/tavo]   (default: build/tavo)
 set -euo pipefail
@@ -54,15 +56,31 @@ script() {
     done
 }
 
-run() {  # run SHELL FILE: one run of a script, its time in µs
-    local start=$EPOCHREALTIME
+# The processor time of this shell's finished children, in µs, into REPLY (builtin `times`;
+# its second line is the children's user and system time, as 1m2.345s).
+child_cpu() {
+    local line user sys total=0 t m
+    times >"$work/times"
+    { read -r line; read -r user sys; } <"$work/times"
+    for t in "$user" "$sys"; do
+        m=${t%%m*} t=${t#*m} t=${t%s}
+        total=$((total + m * 60000000 + 10#${t%.*} * 1000000 + 10#${t#*.} * 1000))
+    done
+    REPLY=$total
+}
+
+run() {  # run SHELL FILE: one run of a script: "wall cpu", in µs
+    local start=$EPOCHREALTIME cpu
+    child_cpu
+    cpu=$REPLY
     case $1 in
     bash) bash --norc --noprofile -i <"$2" >/dev/null 2>&1 ;;
     zsh) zsh -f "$2" >/dev/null 2>&1 ;;
     fish) fish --no-config "$2" >/dev/null 2>&1 ;;
     esac
     local end=$EPOCHREALTIME
-    echo $((${end/./} - ${start/./}))
+    child_cpu
+    echo "$((${end/./} - ${start/./})) $((REPLY - cpu))"
 }
 
 # stats VALUES...: "median (min-max)" of per-change figures given in ns.
@@ -75,22 +93,32 @@ stats() {
 kinds="function bare load"
 [ $have_zoxide = 1 ] && kinds="$kinds zoxide zload"
 printf 'N = %d changes per script, K = %d rounds; ms per change, median (range)\n' "$n" "$k"
-printf '%-5s %-22s %-22s %-22s %-22s\n' shell "function - bare" "through the function" "bare program" "zoxide z"
+printf '%-10s %-22s %-22s %-22s %-22s\n' shell "function - bare" "through the function" "bare program" "zoxide z"
 for shell in bash zsh fish; do
     command -v "$shell" >/dev/null || { echo "$shell not installed: skipped"; continue; }
     for kind in $kinds; do script "$shell" "$kind" >"$work/$shell.$kind"; done
-    extra=() fn=() bare=() z=()
+    for clock in wall cpu; do eval "${clock}_extra=() ${clock}_fn=() ${clock}_bare=() ${clock}_z=()"; done
     for ((round = 0; round < k; round++)); do
         rm -f "$work/c/TAVO.DAT"
-        declare -A t=()
-        for kind in $kinds; do t[$kind]=$(run "$shell" "$work/$shell.$kind"); done
+        declare -A wall=() cpu=()
+        for kind in $kinds; do
+            read -r "wall[$kind]" "cpu[$kind]" < <(run "$shell" "$work/$shell.$kind")
+        done
         # µs per script over N changes: ns per change is 1000 * µs / N.
-        extra+=($((1000 * (t[function] - t[bare]) / n)))
-        fn+=($((1000 * (t[function] - t[load]) / n)))
-        bare+=($((1000 * (t[bare] - t[load]) / n)))
-        [ $have_zoxide = 1 ] && z+=($((1000 * (t[zoxide] - t[zload]) / n)))
-        unset t
+        for clock in wall cpu; do
+            declare -n t=$clock
+            eval "${clock}_extra+=($((1000 * (t[function] - t[bare]) / n)))"
+            eval "${clock}_fn+=($((1000 * (t[function] - t[load]) / n)))"
+            eval "${clock}_bare+=($((1000 * (t[bare] - t[load]) / n)))"
+            [ $have_zoxide = 1 ] && eval "${clock}_z+=($((1000 * (t[zoxide] - t[zload]) / n)))"
+            unset -n t
+        done
+        unset wall cpu
     done
-    printf '%-5s %-22s %-22s %-22s %-22s\n' "$shell" "$(stats "${extra[@]}")" "$(stats "${fn[@]}")" \
-        "$(stats "${bare[@]}")" "$([ $have_zoxide = 1 ] && stats "${z[@]}" || echo -)"
+    for clock in wall cpu; do
+        declare -n extra=${clock}_extra fn=${clock}_fn bare=${clock}_bare z=${clock}_z
+        printf '%-10s %-22s %-22s %-22s %-22s\n' "$shell $clock" "$(stats "${extra[@]}")" \
+            "$(stats "${fn[@]}")" "$(stats "${bare[@]}")" "$([ $have_zoxide = 1 ] && stats "${z[@]}" || echo -)"
+        unset -n extra fn bare z
+    done
 done

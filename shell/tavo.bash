@@ -21,10 +21,10 @@ fi
 # copy of this source tree, unless the shell has one for tavo already.
 if ! complete -p tavo >/dev/null 2>&1; then
     if [ -r "$__tavo_here/../bash-completion/completions/tavo" ]; then
-        # shellcheck source=completion/tavo.bash
+        # shellcheck source-path=SCRIPTDIR source=completion/tavo.bash
         . "$__tavo_here/../bash-completion/completions/tavo"
     elif [ -r "$__tavo_here/completion/tavo.bash" ]; then
-        # shellcheck source=completion/tavo.bash
+        # shellcheck source-path=SCRIPTDIR source=completion/tavo.bash
         . "$__tavo_here/completion/tavo.bash"
     fi
 fi

@@ -59,9 +59,9 @@ script() {
 # The processor time of this shell's finished children, in µs, into REPLY (builtin `times`;
 # its second line is the children's user and system time, as 1m2.345s).
 child_cpu() {
-    local line user sys total=0 t m
+    local user sys total=0 t m
     times >"$work/times"
-    { read -r line; read -r user sys; } <"$work/times"
+    { read -r _; read -r user sys; } <"$work/times"
     for t in "$user" "$sys"; do
         m=${t%%m*} t=${t#*m} t=${t%s}
         total=$((total + m * 60000000 + 10#${t%.*} * 1000000 + 10#${t#*.} * 1000))
@@ -97,9 +97,10 @@ printf '%-10s %-22s %-22s %-22s %-22s\n' shell "function - bare" "through the fu
 for shell in bash zsh fish; do
     command -v "$shell" >/dev/null || { echo "$shell not installed: skipped"; continue; }
     for kind in $kinds; do script "$shell" "$kind" >"$work/$shell.$kind"; done
-    for clock in wall cpu; do eval "${clock}_extra=() ${clock}_fn=() ${clock}_bare=() ${clock}_z=()"; done
+    rm -f "$work"/figures.*
     for ((round = 0; round < k; round++)); do
         rm -f "$work/c/TAVO.DAT"
+        # shellcheck disable=SC2034  # read through the name reference t below
         declare -A wall=() cpu=()
         for kind in $kinds; do
             read -r "wall[$kind]" "cpu[$kind]" < <(run "$shell" "$work/$shell.$kind")
@@ -107,18 +108,24 @@ for shell in bash zsh fish; do
         # µs per script over N changes: ns per change is 1000 * µs / N.
         for clock in wall cpu; do
             declare -n t=$clock
-            eval "${clock}_extra+=($((1000 * (t[function] - t[bare]) / n)))"
-            eval "${clock}_fn+=($((1000 * (t[function] - t[load]) / n)))"
-            eval "${clock}_bare+=($((1000 * (t[bare] - t[load]) / n)))"
-            [ $have_zoxide = 1 ] && eval "${clock}_z+=($((1000 * (t[zoxide] - t[zload]) / n)))"
+            # shellcheck disable=SC2004  # the keys are names, not variables
+            {
+                echo $((1000 * (${t[function]} - ${t[bare]}) / n)) >&3
+                echo $((1000 * (${t[function]} - ${t[load]}) / n)) >&4
+                echo $((1000 * (${t[bare]} - ${t[load]}) / n)) >&5
+                [ $have_zoxide = 1 ] && echo $((1000 * (${t[zoxide]} - ${t[zload]}) / n)) >&6
+            } 3>>"$work/figures.$clock.extra" 4>>"$work/figures.$clock.fn" \
+                5>>"$work/figures.$clock.bare" 6>>"$work/figures.$clock.z"
             unset -n t
         done
         unset wall cpu
     done
     for clock in wall cpu; do
-        declare -n extra=${clock}_extra fn=${clock}_fn bare=${clock}_bare z=${clock}_z
-        printf '%-10s %-22s %-22s %-22s %-22s\n' "$shell $clock" "$(stats "${extra[@]}")" \
-            "$(stats "${fn[@]}")" "$(stats "${bare[@]}")" "$([ $have_zoxide = 1 ] && stats "${z[@]}" || echo -)"
-        unset -n extra fn bare z
+        row=()
+        for column in extra fn bare z; do
+            mapfile -t values <"$work/figures.$clock.$column"
+            if [ ${#values[@]} -gt 0 ]; then row+=("$(stats "${values[@]}")"); else row+=(-); fi
+        done
+        printf '%-10s %-22s %-22s %-22s %-22s\n' "$shell $clock" "${row[@]}"
     done
 done

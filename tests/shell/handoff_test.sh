@@ -49,6 +49,7 @@ tavo; printf '%s' "$PWD" >"$OUT/after_background_run"
 tavo "$D/work"; printf '%s' "$PWD" >"$OUT/host_absolute"
 tavo ../../c/sub/; printf '%s' "$PWD" >"$OUT/host_relative"
 tavo -; printf '%s %s' $? "$PWD" >"$OUT/dash"
+tavo ~/src; printf '%s' "$PWD" >"$OUT/host_home"
 BODY
     ;;
 fish)
@@ -73,6 +74,7 @@ tavo; printf '%s' $PWD >$OUT/after_background_run
 tavo $D/work; printf '%s' $PWD >$OUT/host_absolute
 tavo ../../c/sub/; printf '%s' $PWD >$OUT/host_relative
 tavo -; printf '%s %s' $status $PWD >$OUT/dash
+tavo ~/src; printf '%s' $PWD >$OUT/host_home
 BODY
     ;;
 *) echo "unknown shell $shell"; exit 2 ;;
@@ -111,6 +113,7 @@ expect after_background_run "$work/c/src" "the next run does not take the backgr
 expect host_absolute "$work/d/work" "a host path through the function"
 expect host_relative "$work/c/sub" "a relative host path through the function"
 expect dash "0 $work/d/work" "tavo - steps back"
+expect host_home "$work/c/src" "tavo ~/src through the function"
 expect user_trap "ran" "the user's own exit handler still runs"
 if [ -n "$(ls -A -- "$work/tmp")" ]; then
     echo "$shell: hand-off files left after the shell exited: $(ls -A -- "$work/tmp")"

@@ -90,6 +90,22 @@ bool is_directory(const std::string& host_path)
     return ::stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Collapses repeated slashes, "." and ".." and drops a trailing slash: "/srv//data/../x/"
+// is "/srv/x".
+std::string tidy_host_path(const std::string& path)
+{
+    Components names;
+    for (const auto& name : split(path, is_slash)) {
+        if (name == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (name != ".") {
+            names.push_back(name);
+        }
+    }
+    return join_host("/", names);
+}
+
 // The part of `path` below `root`, or false when `root` does not hold it.
 bool below(const std::string& path, const std::string& root, std::string& rest)
 {
@@ -279,20 +295,7 @@ char* copy_out(const std::string& text, char* buffer, std::size_t size)
 
 }  // namespace
 
-// "/srv//data/../x/" is "/srv/x".
-std::string tidy_host_path(const std::string& path)
-{
-    Components names;
-    for (const auto& name : split(path, is_slash)) {
-        if (name == "..") {
-            if (!names.empty())
-                names.pop_back();
-        } else if (name != ".") {
-            names.push_back(name);
-        }
-    }
-    return join_host("/", names);
-}
+std::string tidied_host_path(const std::string& path) { return tidy_host_path(path); }
 
 std::vector<std::string> split(const std::string& text, bool (*separator)(char))
 {

@@ -35,7 +35,7 @@ enum class HostNaming { named, outside, unnameable };
 // Names the host directory `host_path` (absolute) as DOS does: "D:\src\x", names as on disk.
 HostNaming name_host_path(const std::string& host_path, std::string& dos_path);
 // Tidies a host path: repeated slashes, "." and ".." collapsed, no trailing slash.
-std::string tidy_host_path(const std::string& path);
+std::string tidied_host_path(const std::string& path);
 // The drive map as TAVO_DRIVES would give it ("C:=/home/ann;Z:=/").
 std::string drive_map_text();
 // A letter that no drive uses (from D on, then C, B, A), or 0 when all are taken.

@@ -46,7 +46,7 @@ std::string host_directory_named_by(const std::string& text)
     struct stat target, logical;
     if (::stat(text.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
         return "";
-    std::string path = tidy_host_path(text[0] == '/' ? text : working_directory() + "/" + text);
+    std::string path = tidied_host_path(text[0] == '/' ? text : working_directory() + "/" + text);
     if (::stat(path.c_str(), &logical) == 0 && same_file(logical, target))
         return path;
     char buffer[PATH_MAX];

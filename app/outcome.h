@@ -10,6 +10,7 @@ enum ExitCode : int {
     exit_cannot_open = 4,    // a file cannot be opened
     exit_bad_header = 5,     // also: first path line missing, program corrupted
     exit_short_history = 6,  // fewer directory lines than the header says
+    exit_history_busy = 9,   // another run held the history's lock longer than the wait
 };
 
 // Prints the message with the program's formatted output and exits with `code`.

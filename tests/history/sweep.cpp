@@ -146,8 +146,11 @@ bool ends_with_failure_message(const std::string& output)
         "\n*** Error in header of C:\\TAVO.DAT.  See TAVO.TXT ***\n",
         "\n*** Error in first path line of C:\\TAVO.DAT ***\n",
     };
-    return std::any_of(std::begin(messages), std::end(messages),
-                       [&](const char* m) { return ends_with(output, m); });
+    // When the old content cannot be put back either, a second line says where it is.
+    const std::string kept = "*** Old data file kept as C:\\TAVO.TMP ***\n";
+    return std::any_of(std::begin(messages), std::end(messages), [&](const char* m) {
+        return ends_with(output, m) || ends_with(output, m + kept);
+    });
 }
 
 // ---- Concurrency --------------------------------------------------------------------------

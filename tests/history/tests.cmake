@@ -26,5 +26,14 @@ add_test(NAME history_real_faults COMMAND history_sweep real-faults $<TARGET_FIL
 set_tests_properties(history_real_faults PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 add_test(NAME history_end_to_end COMMAND history_sweep end-to-end $<TARGET_FILE:tavo>)
 
+# Hostile files and stuck runs against the real program (and, with the shim, tavo_shared).
+add_executable(history_hostile_test ${CMAKE_CURRENT_LIST_DIR}/hostile_test.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/scratch_drive.cpp)
+target_link_libraries(history_hostile_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
+target_compile_definitions(history_hostile_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>"
+  TAVO_SHARED="$<TARGET_FILE:tavo_shared>" FAULT_SHIM="$<TARGET_FILE:history_fault_shim>")
+add_dependencies(history_hostile_test tavo tavo_shared history_fault_shim)
+gtest_discover_tests(history_hostile_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
 # The fuzz corpus of the history reader, replayed under the sanitizers.
 include(${PROJECT_SOURCE_DIR}/fuzz/fuzz.cmake)

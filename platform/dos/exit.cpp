@@ -35,7 +35,6 @@ void end_open_line()
 // A run that could not hand its directory to the shell has not done what it said: the
 // history may record a move the shell never makes. It says so on standard error and, unless
 // it already failed, ends with the status of a file that cannot be written.
-constexpr int handoff_failed_status = 4;
 
 [[noreturn]] void finish(int code)
 {
@@ -46,7 +45,7 @@ constexpr int handoff_failed_status = 4;
         std::fprintf(stderr, "tavo: cannot write the hand-off file %s (TAVO_CD_FILE): %s\n",
                      std::getenv("TAVO_CD_FILE"), std::strerror(errno));
         if (code == 0)
-            code = handoff_failed_status;
+            code = exit_cannot_open;
     }
     ::_exit(code);
 }

@@ -24,8 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch_drive.h"
+#include "exit_status.h"
 #include "harness.h"
-#include "scratch_drive.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ const std::string h3 = dos_lines({"3 1", "C:\\Z", "C:\\Y", "C:\\X"});
 const std::string read_dat = "\n\n*** Error reading file C:\\TAVO.DAT ***\n";
 const std::string write_dat = "\n\n*** Error writing file C:\\TAVO.DAT ***\n";
 const std::string read_tmp = "\n\n*** Error reading file C:\\TAVO.TMP ***\n";
-constexpr int history_busy = 9;
-constexpr int cannot_open = 4;
+constexpr int history_busy = exit_history_busy;
+constexpr int cannot_open = exit_cannot_open;
 constexpr int deadline_ms = 10000;
 
 // What /A says before it records, in C:\Z.

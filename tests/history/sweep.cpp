@@ -336,11 +336,14 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
             std::printf("  too few file calls seen: is the shim loaded?\n");
             ++failures;
         }
-        // The new file reaches the disk before the old content is deleted.
+        // The new file reaches the disk before the old content is deleted: an fsync must be
+        // there, and the last one before the last unlink (a call not made counts as absent,
+        // never as coming first or last).
         auto last = [&](const char* call) {
-            return std::find(calls.rbegin(), calls.rend(), call) - calls.rbegin();
+            auto found = std::find(calls.rbegin(), calls.rend(), call);
+            return found == calls.rend() ? -1L : static_cast<long>(calls.rend() - found) - 1;
         };
-        if (!(last("fsync") > last("unlink"))) {
+        if (last("fsync") < 0 || last("unlink") < 0 || last("fsync") > last("unlink")) {
             std::printf("  no fsync before the last unlink\n");
             ++failures;
         }

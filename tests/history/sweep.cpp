@@ -154,7 +154,32 @@ bool ends_with_failure_message(const std::string& output)
 }
 
 // ---- Concurrency --------------------------------------------------------------------------
-enum class Locking { directory, lock_file, defeated };
+// linked: two homes whose C:\TAVO.DAT links to one file in a third folder (mapped as D:),
+// half of the copies in each home; the one lock beside the file must serialise them all.
+enum class Locking { directory, lock_file, defeated, linked };
+
+// The homes of the linked run; the shared file is C:\S\TAVO.DAT of the scratch drive.
+const char* const homes[] = {"C:\\H1", "C:\\H2"};
+const char* const shared_dat = "C:\\S\\TAVO.DAT";
+
+void link_homes(const ScratchDrive& drive)
+{
+    for (const char* d : {"C:\\H1", "C:\\H2", "C:\\S"})
+        drive.make_directory(d);
+    // One link absolute, one relative to its folder.
+    if (::symlink(drive.host(shared_dat).c_str(), drive.host("C:\\H1\\TAVO.DAT").c_str()) != 0 ||
+        ::symlink("../S/TAVO.DAT", drive.host("C:\\H2\\TAVO.DAT").c_str()) != 0)
+        std::abort();
+}
+
+bool links_intact(const ScratchDrive& drive)
+{
+    char text[4096];
+    ssize_t a = ::readlink(drive.host("C:\\H1\\TAVO.DAT").c_str(), text, sizeof text);
+    bool first = a > 0 && std::string(text, static_cast<std::size_t>(a)) == drive.host(shared_dat);
+    ssize_t b = ::readlink(drive.host("C:\\H2\\TAVO.DAT").c_str(), text, sizeof text);
+    return first && b > 0 && std::string(text, static_cast<std::size_t>(b)) == "../S/TAVO.DAT";
+}
 
 int concurrency(const std::string& tavo, const std::string& shim, Locking locking)
 {
@@ -162,13 +187,23 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
     constexpr int rounds = 200;
     ScratchDrive drive;
     bool defeated = locking == Locking::defeated;
-    long lost = 0, expected_total = 0, failed_runs = 0, wrong_rounds = 0, temp_left = 0;
+    bool linked = locking == Locking::linked;
     std::vector<std::string> previous;  // directory lines after the last round
+    if (linked) {
+        link_homes(drive);  // a link to nothing is refused: the history is there to begin with
+        drive.put(shared_dat, dos_lines({"1 1", "C:\\"}));
+        previous = {"C:\\"};
+    }
+    long lost = 0, expected_total = 0, failed_runs = 0, wrong_rounds = 0, temp_left = 0;
     for (int round = 0; round < rounds; ++round) {
         std::vector<std::string> added;
         for (int p = 0; p < processes; ++p) {
             added.push_back("C:\\R" + std::to_string(round) + "P" + std::to_string(p));
-            drive.make_directory(added.back());
+            if (linked)
+                for (const char* home : homes)
+                    drive.make_directory(home + added.back().substr(2));
+            else
+                drive.make_directory(added.back());
         }
         int gate[2];
         if (::pipe(gate) != 0)
@@ -184,6 +219,12 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
                 int null = ::open("/dev/null", O_WRONLY);
                 ::dup2(null, 1);
                 Invocation how{added[p], {"/A"}, {}};
+                if (linked) {
+                    const char* home = homes[p % 2];
+                    how.directory = home + added[p].substr(2);
+                    how.environment = {
+                        {"TAVO_DRIVES", "C:=" + drive.host(home) + ";D:=" + drive.host("C:\\S")}};
+                }
                 if (defeated)
                     how.environment = {{"LD_PRELOAD", shim}, {"TAVO_FAULT_NOFLOCK", "1"}};
                 if (locking == Locking::lock_file)
@@ -199,7 +240,7 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
             if (run.exit_code != 0)
                 ++failed_runs;
         }
-        std::vector<std::string> lines = split_lines(drive.read(dat));
+        std::vector<std::string> lines = split_lines(drive.read(linked ? shared_dat : dat));
         std::vector<std::string> entries(lines.empty() ? lines.begin() : lines.begin() + 1,
                                          lines.end());
         std::size_t keep = std::min<std::size_t>(previous.size(), 23 - processes);
@@ -221,10 +262,14 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
                      !lines.empty() && lines[0] == std::to_string(expected.size()) + " 1";
         if (!right)
             ++wrong_rounds;
-        if (drive.exists(tmp)) {
-            ++temp_left;
-            drive.put(tmp, "", false);
-        }
+        for (const char* left :
+             {"C:\\TAVO.TMP", "C:\\S\\TAVO.TMP", "C:\\H1\\TAVO.TMP", "C:\\H2\\TAVO.TMP"})
+            if (drive.exists(left)) {
+                ++temp_left;
+                drive.put(left, "", false);
+            }
+        if (linked && !links_intact(drive))
+            ++wrong_rounds;
         previous = entries;
     }
     std::printf("concurrency%s: %d processes x %d rounds: %ld of %ld entries lost, %ld rounds with "
@@ -232,6 +277,7 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
                 "%ld runs failed, C:\\TAVO.TMP left after %ld rounds\n",
                 defeated                        ? " (lock defeated)"
                 : locking == Locking::lock_file ? " (lock file)"
+                : linked                        ? " (two homes linked to one file)"
                                                 : "",
                 processes, rounds, lost, expected_total, wrong_rounds, failed_runs, temp_left);
     bool sound = lost == 0 && wrong_rounds == 0 && failed_runs == 0 && temp_left == 0;
@@ -571,6 +617,8 @@ int main(int argc, char** argv)
         return concurrency(tavo, shim, shim.empty() ? Locking::directory : Locking::defeated);
     if (what == "concurrency-lock-file" && !shim.empty())
         return concurrency(tavo, shim, Locking::lock_file);
+    if (what == "concurrency-linked" && !tavo.empty())
+        return concurrency(tavo, shim, Locking::linked);
     if (what == "crash" && !shim.empty())
         return fault_sweep(tavo, shim, {"kill"});
     if (what == "eio" && !shim.empty())
@@ -583,10 +631,11 @@ int main(int argc, char** argv)
         return real_faults(tavo);
     if (what == "real-faults-inside" && !tavo.empty())
         return real_faults_inside(tavo);
-    std::fprintf(
-        stderr,
-        "usage: %s concurrency|concurrency-lock-file|crash|eio|errors|end-to-end|real-faults TAVO "
-        "[SHIM]\n",
-        argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s "
+                 "concurrency|concurrency-linked|concurrency-lock-file|crash|eio|errors|end-to-end|"
+                 "real-faults TAVO "
+                 "[SHIM]\n",
+                 argv[0]);
     return 2;
 }

@@ -99,8 +99,7 @@ int take(int handle, int kind)
 void report_busy(const std::string& directory)
 {
     std::fprintf(stderr,
-                 "tavo: another tavo is using the history in %s; gave up after %ld ms "
-                 "(TAVO_LOCK_WAIT)\n",
+                 "tavo: another tavo holds the history in %s; waited %ld ms (TAVO_LOCK_WAIT)\n",
                  directory.c_str(), lock_wait_ms());
 }
 

@@ -164,6 +164,12 @@ protected:
     {
         return run(TAVO_PROGRAM, arguments, drive.host(directory), environment(more), limit_ms);
     }
+    // The fault shim over the scratch drive (in a sanitizer build it loads before ASan).
+    std::vector<std::string> shim_environment() const
+    {
+        return {"LD_PRELOAD=" FAULT_SHIM, "TAVO_FAULT_DIR=" + drive.root(),
+                "ASAN_OPTIONS=verify_asan_link_order=0"};
+    }
     // Holds the lock that every rewrite of the history takes (the directory's flock).
     int hold_lock(int kind = LOCK_EX) const
     {
@@ -196,8 +202,8 @@ TEST_F(Hostile, HeldLockEndsEveryCommandWithHistoryBusyAfterTheWait)
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, history_busy);
         EXPECT_EQ(r.out, banner + added(c.arguments) + write_dat);
-        EXPECT_EQ(r.err, "tavo: another tavo is using the history in " + drive.root() +
-                             "; gave up after 300 ms (TAVO_LOCK_WAIT)\n");
+        EXPECT_EQ(r.err, "tavo: another tavo holds the history in " + drive.root() +
+                             "; waited 300 ms (TAVO_LOCK_WAIT)\n");
         EXPECT_GE(r.seconds, 0.3);
         EXPECT_LT(r.seconds, 3.0);
         EXPECT_EQ(drive.read("C:\\TAVO.DAT"), h3);
@@ -236,10 +242,10 @@ TEST_F(Hostile, PopUpKeepsTheLockAndRetryFinishesTheRewrite)
 {
     drive.put("C:\\TAVO.DAT", h3);
     std::string log = drive.root() + ".calls";
-    std::vector<std::string> shim{"LD_PRELOAD=" FAULT_SHIM, "TAVO_FAULT_DIR=" + drive.root()};
+    std::vector<std::string> shim = shim_environment();
     // Where the rename falls among the file calls of this change.
     Result clean = run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
-                       environment({shim[0], shim[1], "TAVO_FAULT_LOG=" + log}));
+                       environment({shim[0], shim[1], shim[2], "TAVO_FAULT_LOG=" + log}));
     ASSERT_EQ(clean.status, 0);
     std::ifstream calls(log);
     std::string line;
@@ -254,7 +260,7 @@ TEST_F(Hostile, PopUpKeepsTheLockAndRetryFinishesTheRewrite)
     harness::Options options;
     options.directory = drive.host("C:\\Z");
     options.environment =
-        environment({shim[0], shim[1], "TAVO_FAULT_AT=" + std::to_string(rename_at),
+        environment({shim[0], shim[1], shim[2], "TAVO_FAULT_AT=" + std::to_string(rename_at),
                      "TAVO_FAULT_MODE=fail_once", "TAVO_FAULT_ERRNO=EIO"});
     harness::Session s({TAVO_SHARED, "C:\\W"}, options);
     ASSERT_TRUE(s.wait_for([&] {
@@ -380,9 +386,9 @@ TEST_F(Hostile, OldCopyThatCannotBePutBackIsReported)
 {
     drive.put("C:\\TAVO.DAT", h3);
     std::string log = drive.root() + ".calls";
-    std::vector<std::string> shim{"LD_PRELOAD=" FAULT_SHIM, "TAVO_FAULT_DIR=" + drive.root()};
+    std::vector<std::string> shim = shim_environment();
     Result clean = run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
-                       environment({shim[0], shim[1], "TAVO_FAULT_LOG=" + log}));
+                       environment({shim[0], shim[1], shim[2], "TAVO_FAULT_LOG=" + log}));
     ASSERT_EQ(clean.status, 0);
     std::ifstream calls(log);
     std::string line;
@@ -394,9 +400,10 @@ TEST_F(Hostile, OldCopyThatCannotBePutBackIsReported)
     ASSERT_GT(write_at, 0);
     drive.put("C:\\TAVO.DAT", h3);
     // ENOSPC from the write on: the rename back fails as well.
-    Result r = run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
-                   environment({shim[0], shim[1], "TAVO_FAULT_AT=" + std::to_string(write_at),
-                                "TAVO_FAULT_MODE=fail_from", "TAVO_FAULT_ERRNO=ENOSPC"}));
+    Result r =
+        run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
+            environment({shim[0], shim[1], shim[2], "TAVO_FAULT_AT=" + std::to_string(write_at),
+                         "TAVO_FAULT_MODE=fail_from", "TAVO_FAULT_ERRNO=ENOSPC"}));
     EXPECT_EQ(r.status, cannot_open);
     EXPECT_EQ(r.out, banner + write_dat + "*** Old data file kept as C:\\TAVO.TMP ***\n");
     EXPECT_EQ(drive.read("C:\\TAVO.TMP"), h3);

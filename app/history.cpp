@@ -106,9 +106,10 @@ bool find_history_names()
     if (!dos::_truename(history_file, data_name, sizeof data_name))
         return false;
     std::snprintf(temp_name, sizeof temp_name, "%s", data_name);
-    char* name = std::strrchr(temp_name, '\\');
-    char* dot = std::strrchr(name ? name : temp_name, '.');
-    if (dot && dot != name + 1)
+    char* base = std::strrchr(temp_name, '\\');
+    base = base ? base + 1 : temp_name;
+    char* dot = std::strrchr(base, '.');
+    if (dot && dot != base)  // a name that starts with its only dot has no extension
         *dot = '\0';
     std::strcat(temp_name, ".TMP");
     if (same_ignoring_case(temp_name, data_name))  // the history itself ends in .TMP

@@ -185,20 +185,27 @@ bool put_text(File* file, const char* text, std::size_t length)
     return true;
 }
 
-// Whether the host entry is a symbolic link whose target is missing.
+// Whether the host entry is a symbolic link whose target is missing. Leaves errno as it was.
 bool dangling_link(const std::string& host_path)
 {
+    int saved = errno;
     struct stat info;
-    return ::lstat(host_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
-           ::stat(host_path.c_str(), &info) != 0 && errno == ENOENT;
+    bool dangling = ::lstat(host_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+                    ::stat(host_path.c_str(), &info) != 0 && errno == ENOENT;
+    errno = saved;
+    return dangling;
 }
 
-// Whether the host entry exists and is neither a regular file nor a directory.
+// Whether the host entry exists and is neither a regular file nor a directory. Leaves errno
+// as it was.
 bool special_file(const std::string& host_path)
 {
+    int saved = errno;
     struct stat info;
-    return ::stat(host_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-           !S_ISDIR(info.st_mode);
+    bool special =
+        ::stat(host_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    errno = saved;
+    return special;
 }
 
 // Opens a regular file without blocking on a FIFO or a device (O_NONBLOCK until fopen has
@@ -397,7 +404,9 @@ std::string link_target(std::string host_path)
     return std::string(directory) + (directory[1] ? "/" : "") + name;
 }
 
-// The host path named as DOS names it, by the drive with the deepest root that holds it.
+// The host path named as DOS names it, by the drive with the deepest root that holds it
+// (the first letter among equals); empty when no drive holds it or a name cannot stand in
+// a DOS path (CR, LF, a backslash).
 std::string dos_name_of(const std::string& host_path)
 {
     std::string best;
@@ -409,15 +418,17 @@ std::string dos_name_of(const std::string& host_path)
             continue;
         std::string base = std::strcmp(canonical, "/") == 0 ? "" : canonical;
         if (host_path.compare(0, base.size() + 1, base + "/") != 0 ||
-            (!best.empty() && base.size() < best_length))
+            (!best.empty() && base.size() <= best_length))
             continue;
         std::string rest = host_path.substr(base.size());
+        if (rest.find_first_of("\r\n\\") != std::string::npos)
+            continue;
         for (char& c : rest)
             c = c == '/' ? '\\' : c;
         best = std::string(1, char('A' + drive - 1)) + ":" + rest;
         best_length = base.size();
     }
-    return best.find_first_of("\r\n") == std::string::npos ? best : "";
+    return best;
 }
 }  // namespace
 

@@ -90,7 +90,8 @@ int take(int handle, int kind)
     }
     ::setitimer(ITIMER_REAL, &old_timer, nullptr);  // disarmed before the handler goes
     ::sigaction(SIGALRM, &old_tick, nullptr);
-    errno = failure;
+    if (result != 0)
+        errno = failure;
     return result;
 }
 

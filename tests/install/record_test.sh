@@ -6,6 +6,8 @@
 #   the function's own /B is not recorded again, the shell's existing hook still runs
 #   (and, in bash, the prompt still sees the last command's status);
 # - off: nothing runs and nothing is written;
+# - on, while another tavo holds the history: the recording gives up after its short wait
+#   (not the default 5 s) and a later prompt records the directory;
 # - on, with C: read-only and a real terminal: the recording meets a drive fault and the
 #   shell goes on at once (no pop-up waiting at the prompt).
 # Usage: record_test.sh SHELL PROGRAM SHELL_DIR
@@ -179,4 +181,4 @@ else
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "$shell: recording on, off and under a drive fault as expected"
+echo "$shell: recording on, off, with a busy history and under a drive fault as expected"

@@ -211,6 +211,27 @@ TEST_F(Hostile, HeldLockEndsEveryCommandWithHistoryBusyAfterTheWait)
     }
 }
 
+// Where directories cannot be locked (NFS), the lock file waits the same way.
+TEST_F(Hostile, HeldLockFileEndsWithHistoryBusyToo)
+{
+    drive.put("C:\\TAVO.DAT", h3);
+    std::string lock_file = drive.root() + "/.tavo.lock";
+    int lock = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::vector<std::string> shim = shim_environment();
+    Result r = run(
+        TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
+        environment({shim[0], shim[2], "TAVO_FAULT_NO_DIRECTORY_LOCK=1", "TAVO_LOCK_WAIT=300"}));
+    ::close(lock);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, history_busy);
+    EXPECT_EQ(r.out, banner + write_dat);
+    EXPECT_EQ(r.err, "tavo: another tavo holds the history in " + drive.root() +
+                         "; waited 300 ms (TAVO_LOCK_WAIT)\n");
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"), h3);
+    EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+}
+
 TEST_F(Hostile, DefaultWaitIsFiveSecondsAndALockLetGoMeanwhileIsTaken)
 {
     drive.put("C:\\TAVO.DAT", h3);

@@ -300,7 +300,20 @@ struct Scenario {
     Invocation clean;                  // a run afterwards that leaves the history at `settled`
     std::vector<std::string> settled;  // acceptable histories after the clean run
     bool interrupted = false;  // starts from a rewrite killed after the rename: the old in TMP
+    bool linked = false;       // C:\TAVO.DAT links to C:\S\TAVO.DAT, rewritten there
+    // Where the history and its old copy lie.
+    const char* history() const { return linked ? "C:\\S\\TAVO.DAT" : dat; }
+    const char* old_copy() const { return linked ? "C:\\S\\TAVO.TMP" : tmp; }
 };
+
+const char* const link_text = "S/TAVO.DAT";  // the link of a linked scenario, relative
+
+bool link_in_place(const ScratchDrive& drive)
+{
+    char text[64];
+    ssize_t n = ::readlink(drive.host(dat).c_str(), text, sizeof text);
+    return n > 0 && std::string(text, static_cast<std::size_t>(n)) == link_text;
+}
 
 std::vector<Scenario> scenarios()
 {
@@ -317,32 +330,50 @@ std::vector<Scenario> scenarios()
          {"C:\\W", {"/A"}, {}},
          {h1},
          true},
+        {"change through a link",
+         {"C:\\Z", {"C:\\W"}, {}},
+         h1,
+         {"C:\\W", {"/A"}, {}},
+         {h1},
+         false,
+         true},
+        {"change through a link after an interrupted rewrite",
+         {"C:\\Z", {"C:\\W"}, {}},
+         h1,
+         {"C:\\W", {"/A"}, {}},
+         {h1},
+         true,
+         true},
     };
 }
 
-void reset(const ScratchDrive& drive, bool interrupted)
+void reset(const ScratchDrive& drive, const Scenario& s)
 {
-    drive.put(tmp, h0, interrupted);
-    drive.put(dat, interrupted ? std::string() : h0);
+    if (s.linked && !link_in_place(drive)) {
+        drive.put(dat, "", false);
+        if (::symlink(link_text, drive.host(dat).c_str()) != 0)
+            std::abort();
+    }
+    drive.put(s.old_copy(), h0, s.interrupted);
+    drive.put(s.history(), s.interrupted ? std::string() : h0, !s.interrupted || !s.linked);
 }
 
 ScratchDrive* make_drive()
 {
     auto* drive = new ScratchDrive;
-    for (const char* d : {"C:\\A", "C:\\W", "C:\\X", "C:\\Y", "C:\\Z"})
+    for (const char* d : {"C:\\A", "C:\\S", "C:\\W", "C:\\X", "C:\\Y", "C:\\Z"})
         drive->make_directory(d);
     return drive;
 }
 
 // The file calls of one run without faults, as the shim logs them.
 std::vector<std::string> file_calls(const std::string& tavo, const std::string& shim,
-                                    const ScratchDrive& drive, const Invocation& command,
-                                    bool interrupted)
+                                    const ScratchDrive& drive, const Scenario& s)
 {
-    reset(drive, interrupted);
+    reset(drive, s);
     std::string log = drive.root() + ".calls";
     ::unlink(log.c_str());
-    Invocation how = command;
+    Invocation how = s.command;
     how.environment = {
         {"LD_PRELOAD", shim}, {"TAVO_FAULT_DIR", drive.root()}, {"TAVO_FAULT_LOG", log}};
     Run run = run_tavo(tavo, drive, how);
@@ -376,7 +407,7 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
     int failures = 0;
     for (const Scenario& s : scenarios()) {
         ScratchDrive* drive = make_drive();
-        std::vector<std::string> calls = file_calls(tavo, shim, *drive, s.command, s.interrupted);
+        std::vector<std::string> calls = file_calls(tavo, shim, *drive, s);
         std::printf("%s: %zu file calls: %s\n", s.name, calls.size(), join(calls).c_str());
         if (calls.size() < 5) {
             std::printf("  too few file calls seen: is the shim loaded?\n");
@@ -397,7 +428,7 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
             int lost = 0, reported_success = 0, bad_message = 0, old_kept = 0, new_kept = 0,
                 restored_next = 0, hardware_error = 0;
             for (std::size_t k = 1; k <= calls.size(); ++k) {
-                reset(*drive, s.interrupted);
+                reset(*drive, s);
                 Invocation how = s.command;
                 how.environment = {{"LD_PRELOAD", shim},
                                    {"TAVO_FAULT_DIR", drive->root()},
@@ -405,8 +436,8 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
                                    {"TAVO_FAULT_MODE", mode},
                                    {"TAVO_FAULT_ERRNO", error}};
                 Run run = run_tavo(tavo, *drive, how);
-                std::string after = drive->read(dat);
-                bool temp = drive->exists(tmp);
+                std::string after = drive->read(s.history());
+                bool temp = drive->exists(s.old_copy());
                 if (mode == "kill") {
                     if (run.signal != SIGKILL)
                         ++bad_message;
@@ -423,7 +454,8 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
                         ++bad_message;
                     // Failing once, the old content must be back at once (or, from an
                     // interrupted rewrite, still where it was).
-                    bool untouched = s.interrupted && after.empty() && drive->read(tmp) == h0;
+                    bool untouched =
+                        s.interrupted && after.empty() && drive->read(s.old_copy()) == h0;
                     if (mode == "fail_once" && !ended_by_handler && (after != h0 || temp) &&
                         !untouched) {
                         std::printf("  %s at call %zu (%s): history not put back at once\n",
@@ -438,8 +470,10 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
                 else
                     ++restored_next;
                 Run clean = run_tavo(tavo, *drive, s.clean);
-                std::string settled = drive->read(dat);
-                if (clean.exit_code != 0 || drive->exists(tmp) ||
+                std::string settled = drive->read(s.history());
+                // Through a link, the link stays and nothing is left beside it either.
+                bool link_kept = !s.linked || (link_in_place(*drive) && !drive->exists(tmp));
+                if (clean.exit_code != 0 || drive->exists(s.old_copy()) || !link_kept ||
                     std::find(s.settled.begin(), s.settled.end(), settled) == s.settled.end()) {
                     std::printf("  %s at call %zu (%s): history lost (clean run exit %d)\n",
                                 mode.c_str(), k, calls[k - 1].c_str(), clean.exit_code);

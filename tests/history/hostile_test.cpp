@@ -236,7 +236,12 @@ TEST_F(Hostile, DefaultWaitIsFiveSecondsAndALockLetGoMeanwhileIsTaken)
 {
     drive.put("C:\\TAVO.DAT", h3);
     int lock = hold_lock();
-    Result r = tavo({"C:\\W"});
+    Result r = tavo({"C:\\W"}, "C:\\Z", {"TAVO_LOCK_WAIT=0"});  // no wait at all
+    EXPECT_EQ(r.status, history_busy);
+    EXPECT_LT(r.seconds, 1.0);
+    EXPECT_EQ(r.err, "tavo: another tavo holds the history in " + drive.root() +
+                         "; waited 0 ms (TAVO_LOCK_WAIT)\n");
+    r = tavo({"C:\\W"});
     EXPECT_EQ(r.status, history_busy);
     EXPECT_GE(r.seconds, 5.0);
     EXPECT_LT(r.seconds, 8.0);

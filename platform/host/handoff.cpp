@@ -8,18 +8,18 @@
 #include <cerrno>
 #include <cstdlib>
 
-void handoff_write(const std::string& host_directory, const std::string& drive_directories)
+bool handoff_write(const std::string& host_directory, const std::string& drive_directories)
 {
     const char* name = std::getenv("TAVO_CD_FILE");
     if (!name || !*name)
-        return;
+        return true;
     // Not O_TRUNC: on ext4 a file truncated to nothing and written again is flushed to the
     // disk when it is closed (auto_da_alloc), which would cost every run a disk write. The
     // shell function empties the file before the run; what is left beyond the text of a
     // longer earlier hand-off is cut below.
     int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        return;
+        return false;
     // A line break in the directory would split the first line: then no directory at all.
     std::string text = host_directory.find('\n') == std::string::npos ? host_directory : "";
     text += "\n" + drive_directories;
@@ -28,11 +28,21 @@ void handoff_write(const std::string& host_directory, const std::string& drive_d
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            break;
+        if (n <= 0) {
+            int saved = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
         done += std::size_t(n);
     }
-    if (done == text.size())
-        (void)::ftruncate(fd, off_t(done));
-    ::close(fd);
+    // Cut at the end of the text (not possible, nor needed, for a device or a pipe).
+    if (::ftruncate(fd, off_t(done)) != 0 && errno != EINVAL) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return false;
+    }
+    // close is not retried on EINTR: the descriptor is gone either way.
+    return ::close(fd) == 0 || errno == EINTR;
 }

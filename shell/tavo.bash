@@ -50,7 +50,8 @@ tavo() {
     IFS= read -r -d '' text <"$file"
     [ "$file" = "$__tavo_file" ] || command rm -f -- "$file"
     dir=${text%%$'\n'*} dirs=${text#*$'\n'}
-    [ -n "$dirs" ] && export TAVO_DIRS="${dirs%$'\n'}"
+    dirs=${dirs%$'\n'}
+    [ -n "$dirs" ] && [ "$dirs" != "${TAVO_DIRS-}" ] && export TAVO_DIRS="$dirs"
     if [ -n "$dir" ] && [ "$dir" != "$PWD" ]; then
         builtin cd -- "$dir" || return
         # The program has already dealt with the history for its own change (/B and /S

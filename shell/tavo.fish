@@ -45,7 +45,7 @@ function tavo --description 'Change drive and directory, and back again'
         read dir
         read -z dirs
     end <$__tavo_file
-    test -n "$dirs"; and set -gx TAVO_DIRS $dirs
+    test -n "$dirs"; and test "$dirs" != "$TAVO_DIRS"; and set -gx TAVO_DIRS $dirs
     if test -n "$dir"; and test "$dir" != "$PWD"
         # The program has already dealt with the history for its own change (/B and /S
         # keep it as it is): the recording handler lets this change pass.

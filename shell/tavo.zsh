@@ -39,8 +39,11 @@ function tavo {
     if (( ZSH_SUBSHELL )); then
         # A subshell (a background job, a pipeline) runs beside the shell: a file of its own.
         file=$(mktemp "${TMPDIR:-/tmp}/tavo.XXXXXX") || return 1
+    elif [[ -f $__tavo_file && ! -L $__tavo_file && -O $__tavo_file ]]; then
+        : >| $__tavo_file  # emptied before the run (see __tavo_new_handoff)
+        file=$__tavo_file
     else
-        __tavo_handoff || return 1
+        __tavo_new_handoff || return 1
         file=$__tavo_file
     fi
     TAVO_CD_FILE=$file command "$__tavo_bin" "$@"
@@ -54,7 +57,7 @@ function tavo {
     [[ $file == "$__tavo_file" ]] || command rm -f -- "$file"
     dir=${text%%$'\n'*} dirs=
     [[ $text == *$'\n'* ]] && dirs=${text#*$'\n'}
-    [[ -n $dirs ]] && export TAVO_DIRS=$dirs
+    [[ -n $dirs && $dirs != "${TAVO_DIRS-}" ]] && export TAVO_DIRS=$dirs
     if [[ -n $dir && $dir != $PWD ]]; then
         # The program has already dealt with the history for its own change (/B and /S
         # keep it as it is): the recording hook lets this change pass.
@@ -75,11 +78,7 @@ alias tavo='noglob tavo'
 # is no longer a plain file of ours (removed by a cleaner of the temporary directory) is
 # made anew.
 typeset -g __tavo_file=
-__tavo_handoff() {
-    if [[ -n $__tavo_file && -f $__tavo_file && ! -L $__tavo_file && -O $__tavo_file ]]; then
-        : >| $__tavo_file
-        return
-    fi
+__tavo_new_handoff() {
     typeset -g __tavo_file
     __tavo_file=$(mktemp "${TMPDIR:-/tmp}/tavo.XXXXXX") || return
     autoload -Uz add-zsh-hook

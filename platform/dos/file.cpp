@@ -16,6 +16,7 @@
 
 #include "dos.h"
 #include "drives.h"
+#include "names.h"
 
 namespace dos {
 
@@ -217,6 +218,8 @@ int rename(const char* from, const char* to)
     int result = host_call(source.drive, true, [&] {
         return ::rename(source.host_path.c_str(), target.host_path.c_str());
     });
+    if (result == 0)
+        view_renamed(source.host_path, target.host_path);
     return result == 0 ? 0 : -1;
 }
 
@@ -226,6 +229,8 @@ int remove(const char* path)
     if (!resolve_for(path, where))
         return -1;
     int result = host_call(where.drive, true, [&] { return ::unlink(where.host_path.c_str()); });
+    if (result == 0)
+        view_removed(where.host_path);
     return result == 0 ? 0 : -1;
 }
 
@@ -255,6 +260,8 @@ File* fopen(const char* path, const char* mode)
                        [&] { return ::open(where.host_path.c_str(), flags, 0666); });
     if (fd < 0)
         return nullptr;
+    if (writing)
+        view_created(where.host_path);
     struct stat info {};
     if (host_call(where.drive, false, [&] { return ::fstat(fd, &info); }) != 0 ||
         S_ISDIR(info.st_mode)) {

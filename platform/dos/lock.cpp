@@ -14,6 +14,7 @@
 
 #include "dos.h"
 #include "drives.h"
+#include "names.h"
 
 namespace dos {
 namespace {
@@ -36,6 +37,8 @@ int take(int handle, int kind)
     do {
         result = ::flock(handle, kind == lock_exclusive ? LOCK_EX : LOCK_SH);
     } while (result < 0 && errno == EINTR);
+    if (result == 0)
+        views_drop();  // another program may have changed the directory before we held it
     return result;
 }
 

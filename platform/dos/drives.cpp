@@ -374,6 +374,7 @@ bool start_of_path(const char* path, int& drive, Components& names, Components& 
 
 bool resolve(const char* path, Resolved& out)
 {
+    out.found = true;
     int drive = 0;
     Components names, parts;
     if (!start_of_path(path, drive, names, parts))
@@ -399,6 +400,7 @@ bool resolve(const char* path, Resolved& out)
         std::string created;
         if (result == Lookup::missing && last && codepage::bytes_to_name(part, created)) {
             names.push_back(created);  // about to be created: kept as written
+            out.found = false;
             break;
         }
         if (result == Lookup::missing ||
@@ -477,7 +479,7 @@ int chdir(const char* path)
     int result = device_call(drive, false, [&] {
         if (!resolve(path, place))
             return -1;
-        if (!is_directory(place.host_path)) {
+        if (!place.found || !is_directory(place.host_path)) {
             last_error = error_path_not_found;
             return -1;
         }

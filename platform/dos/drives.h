@@ -12,6 +12,7 @@ struct Resolved {
     bool read_only = false;          // the drive is marked read-only in the map
     std::string dos_path;            // the same place as DOS names it, "\src\x", names as on disk
     std::vector<std::string> names;  // the host names below the drive root
+    bool found = true;               // false: the last name does not exist (kept as written)
 };
 
 // Resolves a DOS path (with or without a drive, absolute or relative to that drive's

@@ -196,6 +196,10 @@ int access(const char* path, int mode)
     Resolved where;
     if (!resolve_for(path, where))
         return -1;
+    if (!where.found) {  // the look-up has just seen that it is not there
+        last_error = error_file_not_found;
+        return -1;
+    }
     int host_mode = F_OK;
     if (mode & 2)
         host_mode |= W_OK;

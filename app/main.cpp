@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!dos::boot(error)) {
         std::fprintf(stderr, "tavo: %s\n", error.c_str());
-        return dos::boot_error_exit_status;
+        return exit_bad_environment;
     }
     codepage::arguments_from_host(argc, argv);
     bios_reset();

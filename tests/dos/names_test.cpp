@@ -11,9 +11,9 @@
 #include <random>
 #include <string_view>
 
+#include "../support/dos_fixture.h"
 #include "codepage.h"
 #include "drives.h"
-#include "fixture.h"
 #include "names.h"
 
 namespace {

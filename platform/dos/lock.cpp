@@ -38,7 +38,7 @@ int take(int handle, int kind)
         result = ::flock(handle, kind == lock_exclusive ? LOCK_EX : LOCK_SH);
     } while (result < 0 && errno == EINTR);
     if (result == 0)
-        views_drop();  // another program may have changed the directory before we held it
+        views_lock_taken(handle);  // another program may have changed the directory meanwhile
     return result;
 }
 

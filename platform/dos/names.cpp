@@ -5,7 +5,10 @@
 #include "names.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -113,16 +116,91 @@ struct Entry {
     bool clash = false;  // its DOS name equals another's ignoring case, an alias among them
 };
 
+struct Change {
+    std::uint32_t mask;  // IN_CREATE, IN_DELETE, IN_MOVED_FROM, IN_MOVED_TO
+    std::string name;
+    bool operator==(const Change&) const = default;
+};
+
 // What a run knows of one host directory: every entry once it was listed, else only the
-// names it found there by their exact spelling.
+// names it found there by their exact spelling. A watch on the directory (inotify, set
+// before the first look) tells, when a lock is taken, whether anything but the program's own
+// changes happened there since: then the view is kept, else it is taken afresh.
 struct View {
     bool listed = false;
     std::vector<Entry> entries;        // when listed
     std::vector<std::string> present;  // when not listed: names known to exist
+    int watch = -1;
+    bool predictable = true;       // the own changes since the last lock are all in `expected`
+    std::vector<Change> expected;  // the events the own changes make, in order
 };
 
 std::map<std::string, View, std::less<>> views;
 int listings = 0;
+
+constexpr std::uint32_t watched_events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+int notifier = -2;  // -2: not opened yet; -1: not available
+
+View& view_of(const std::string& directory)
+{
+    auto [place, added] = views.try_emplace(directory);
+    if (added) {
+        if (notifier == -2) {
+            notifier = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            notifier = notifier < 0 ? -1 : notifier;
+        }
+        if (notifier >= 0)
+            place->second.watch = ::inotify_add_watch(notifier, directory.c_str(), watched_events);
+    }
+    return place->second;
+}
+
+// File systems whose every change, by any program, inotify reports (not NFS, CIFS or FUSE,
+// which change behind the kernel's back).
+bool local_file_system(long type)
+{
+    constexpr long local[] = {
+        0xEF53,      // ext2, ext3, ext4
+        0x01021994,  // tmpfs
+        0x58465342,  // xfs
+        0x9123683E,  // btrfs
+        0xF2F52010,  // f2fs
+        0x858458F6,  // ramfs
+        0x794C7630,  // overlayfs
+        0x2FC12FC1,  // zfs
+        0x4D44,      // vfat
+        0x2011BAB0,  // exfat
+    };
+    static_assert(sizeof local / sizeof local[0] == 10);
+    return std::find(std::begin(local), std::end(local), type) != std::end(local);
+}
+
+void forget(View& view)
+{
+    view.listed = false;
+    view.entries.clear();
+    view.present.clear();
+}
+
+// The events the watches saw since the last lock, by watch; false when some were lost.
+bool drain(std::map<int, std::vector<Change>>& seen)
+{
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(notifier, buffer, sizeof buffer);
+        if (n <= 0)
+            return n == 0 || errno == EAGAIN;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & IN_Q_OVERFLOW)
+                return false;
+            seen[event->wd].push_back(
+                {event->mask & ~std::uint32_t(IN_ISDIR), event->len ? event->name : ""});
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
 
 std::string child_path(const std::string& directory, const std::string& name)
 {
@@ -160,6 +238,19 @@ void mark_clashes(View& view)
             if ((shaped[i]->alias || shaped[j]->alias) &&
                 codepage::same_ignoring_case(shaped[i]->dos, shaped[j]->dos))
                 shaped[i]->clash = shaped[j]->clash = true;
+}
+
+// The program's own change of `name` in the view of `directory`, as its watch will see it.
+void expect(const std::string& directory, std::uint32_t mask, const std::string& name, bool known)
+{
+    auto found = views.find(directory);
+    if (found == views.end())
+        return;
+    View& view = found->second;
+    if (known)
+        view.expected.push_back({mask, name});
+    else
+        view.predictable = false;
 }
 
 bool list(const std::string& directory, View& view)
@@ -217,7 +308,7 @@ bool exists(const std::string& path)
 
 Lookup look_up(const std::string& directory, std::string_view name, std::string& host_name)
 {
-    View& view = views[directory];
+    View& view = view_of(directory);
     if (!view.listed && !alias_shaped(name)) {
         std::string candidate;
         if (codepage::bytes_to_name(name, candidate)) {
@@ -242,7 +333,7 @@ bool can_name(const std::string& directory, const std::string& host_name)
 {
     if (!alias_shaped(dos_name(host_name).text))
         return true;
-    View& view = views[directory];
+    View& view = view_of(directory);
     if (!view.listed && !list(directory, view))
         return true;  // unlistable: nothing to clash with that DOS could see
     for (const Entry& e : view.entries)
@@ -251,37 +342,30 @@ bool can_name(const std::string& directory, const std::string& host_name)
     return true;
 }
 
-void view_created(const std::string& host_path)
+namespace {
+
+// Whether the view holds `name`: an entry when listed, a known name when not.
+bool holds(const View& view, const std::string& name)
 {
-    std::string directory, name;
-    if (!split_path(host_path, directory, name))
-        return;
-    auto found = views.find(directory);
-    if (found == views.end())
-        return;
-    View& view = found->second;
+    if (!view.listed)
+        return std::find(view.present.begin(), view.present.end(), name) != view.present.end();
+    return std::any_of(view.entries.begin(), view.entries.end(),
+                       [&](const Entry& e) { return e.host == name; });
+}
+
+void add(View& view, const std::string& name)
+{
     if (!view.listed) {
-        if (std::find(view.present.begin(), view.present.end(), name) == view.present.end())
-            view.present.push_back(name);
+        view.present.push_back(name);
         return;
     }
-    for (const Entry& e : view.entries)
-        if (e.host == name)
-            return;
     view.entries.push_back(entry_for(name));
     if (alias_shaped(view.entries.back().dos))
         mark_clashes(view);
 }
 
-void view_removed(const std::string& host_path)
+void take_away(View& view, const std::string& name)
 {
-    std::string directory, name;
-    if (!split_path(host_path, directory, name))
-        return;
-    auto found = views.find(directory);
-    if (found == views.end())
-        return;
-    View& view = found->second;
     auto& present = view.present;
     present.erase(std::remove(present.begin(), present.end(), name), present.end());
     auto& entries = view.entries;
@@ -295,13 +379,74 @@ void view_removed(const std::string& host_path)
         mark_clashes(view);
 }
 
-void view_renamed(const std::string& from_host_path, const std::string& to_host_path)
+// A name that appeared: `moved` for the target of a rename, which the watch sees even when
+// it replaced a name, else a creation, which it sees only for a new name.
+void appeared(const std::string& host_path, bool moved)
 {
-    view_removed(from_host_path);
-    view_created(to_host_path);
+    std::string directory, name;
+    if (!split_path(host_path, directory, name))
+        return;
+    auto found = views.find(directory);
+    if (found == views.end())
+        return;
+    View& view = found->second;
+    const bool held = holds(view, name);
+    if (moved)
+        expect(directory, IN_MOVED_TO, name, true);
+    else if (!held)
+        expect(directory, IN_CREATE, name, view.listed);
+    if (!held)
+        add(view, name);
 }
 
-void views_drop() { views.clear(); }
+void disappeared(const std::string& host_path, std::uint32_t mask)
+{
+    std::string directory, name;
+    if (!split_path(host_path, directory, name))
+        return;
+    auto found = views.find(directory);
+    if (found == views.end())
+        return;
+    expect(directory, mask, name, holds(found->second, name));
+    take_away(found->second, name);
+}
+
+}  // namespace
+
+void view_created(const std::string& host_path) { appeared(host_path, false); }
+
+void view_removed(const std::string& host_path) { disappeared(host_path, IN_DELETE); }
+
+void view_renamed(const std::string& from_host_path, const std::string& to_host_path)
+{
+    disappeared(from_host_path, IN_MOVED_FROM);
+    appeared(to_host_path, true);
+}
+
+void views_lock_taken(int handle)
+{
+    struct statfs where;
+    std::map<int, std::vector<Change>> seen;
+    if (notifier < 0 || ::fstatfs(handle, &where) != 0 || !local_file_system(long(where.f_type)) ||
+        !drain(seen)) {
+        for (auto& [directory, view] : views)
+            forget(view);
+    }
+    for (auto& [directory, view] : views) {
+        if (view.watch < 0 || !view.predictable || seen[view.watch] != view.expected)
+            forget(view);
+        view.expected.clear();
+        view.predictable = true;
+    }
+}
+
+void views_drop()
+{
+    views.clear();
+    if (notifier >= 0)
+        ::close(notifier);
+    notifier = -2;
+}
 
 int directory_listings() { return listings; }
 

@@ -35,12 +35,17 @@ Lookup look_up(const std::string& directory, std::string_view name, std::string&
 // Whether DOS can name `host_name` of `directory` (it is not in a clash, see look_up).
 bool can_name(const std::string& directory, const std::string& host_name);
 
-// The view: each directory is listed at most once, when a look-up first needs more than the
-// exact name; the program's own changes keep it current, and a lock on a directory (another
-// program may have changed it meanwhile) drops every view.
+// The views: each directory is listed at most once, when a look-up first needs more than
+// the exact name, and the program's own changes keep its view current. Another program may
+// change a directory before this one holds its lock: when a lock is taken, each view is kept
+// only where the directory's watch saw nothing but this program's own changes (on a local
+// file system, whose changes the kernel sees), else it is taken afresh at the next look.
 void view_created(const std::string& host_path);
 void view_removed(const std::string& host_path);
 void view_renamed(const std::string& from_host_path, const std::string& to_host_path);
+// `handle`: a descriptor of the locked directory (or of its lock file).
+void views_lock_taken(int handle);
+// Forgets every view (a new start, or after a program that may have changed anything ran).
 void views_drop();
 // How many directory listings this run has taken (for tests and benchmarks).
 int directory_listings();

@@ -330,34 +330,40 @@ TEST_F(Tree, ViewsResolveExactlyAsAFreshLookAtTheDisk)
 }
 
 // A rewrite's look-ups list the directory of the history once, however many names it
-// looks up and whether they exist; a lock takes the view afresh.
-TEST_F(Tree, EachDirectoryIsListedAtMostOnceBetweenLocks)
+// looks up and whether they exist; its own changes and a lock taken again keep the view,
+// another program's change seen at a lock has it taken afresh.
+TEST_F(Tree, EachDirectoryIsListedOnceUnlessAnotherProgramChangedIt)
 {
     for (int i = 0; i < 30; ++i)
         tree.mkdir("c/dir" + std::to_string(i));
     tree.write("c/TAVO.DAT", "1 1\r\nC:\\\r\n");
     ASSERT_TRUE(boot_here(tree.path("c")));
     const int before = dos::directory_listings();
+    EXPECT_EQ(dos::chdir("C:\\DIR7"), 0);  // before the lock: needs the listing
+    EXPECT_EQ(dos::directory_listings(), before + 1);
     int lock = dos::dir_lock("C:\\TAVO.DAT", dos::lock_exclusive);
     ASSERT_GE(lock, 0);
-    EXPECT_EQ(dos::directory_listings(), before);  // exact names need no listing
     for (int round = 0; round < 3; ++round) {
         EXPECT_NE(dos::access("C:\\TAVO.TMP", 0), 0);
         EXPECT_EQ(dos::access("C:\\TAVO.DAT", 0), 0);
         EXPECT_EQ(dos::access("C:\\tavo.dat", 0), 0);
     }
-    EXPECT_EQ(dos::directory_listings(), before + 1);
+    // A whole rewrite: rename away, create, remove.
     ASSERT_EQ(dos::rename("C:\\TAVO.DAT", "C:\\TAVO.TMP"), 0);
     dos::File* f = dos::fopen("C:\\TAVO.DAT", "w");
     ASSERT_NE(f, nullptr);
     dos::fclose(f);
     EXPECT_EQ(dos::remove("C:\\TAVO.TMP"), 0);
+    ASSERT_EQ(dos::dir_relock(lock, dos::lock_shared), 0);
     EXPECT_NE(dos::access("C:\\tavo.tmp", 0), 0);
     EXPECT_EQ(dos::access("C:\\tavo.dat", 0), 0);
     EXPECT_EQ(dos::directory_listings(), before + 1);
-    ASSERT_EQ(dos::dir_relock(lock, dos::lock_shared), 0);
-    EXPECT_NE(dos::access("C:\\TAVO.TMP", 0), 0);
-    EXPECT_EQ(dos::directory_listings(), before + 2);  // taken afresh after the lock
+    // Another program's change, then the lock again: the view is taken afresh, once.
+    tree.write("c/TAVO.TMP", "x");
+    ASSERT_EQ(dos::dir_relock(lock, dos::lock_exclusive), 0);
+    EXPECT_EQ(dos::access("C:\\tavo.tmp", 0), 0);
+    EXPECT_EQ(dos::access("C:\\TAVO.TMP", 0), 0);
+    EXPECT_EQ(dos::directory_listings(), before + 2);
     dos::dir_unlock(lock);
 }
 

@@ -5,10 +5,9 @@
 #include "names.h"
 
 #include <dirent.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cstdint>
@@ -109,72 +108,34 @@ DosName dos_name(std::string_view host_name)
 
 namespace {
 
+// One name of a listed directory. Its DOS name is worked out when a look-up first needs it;
+// most look-ups need only the names of the right length.
 struct Entry {
     std::string host;
-    std::string dos;
+    std::size_t characters = 0;  // UTF-8 characters: the length of its DOS name, unless an alias
+    bool dos_known = false;
+    std::string dos;  // when known; empty when it is the host name itself (printable ASCII)
     bool alias = false;
     bool clash = false;  // its DOS name equals another's ignoring case, an alias among them
 };
 
-struct Change {
-    std::uint32_t mask;  // IN_CREATE, IN_DELETE, IN_MOVED_FROM, IN_MOVED_TO
-    std::string name;
-    bool operator==(const Change&) const = default;
-};
-
 // What a run knows of one host directory: every entry once it was listed, else only the
-// names it found there by their exact spelling. A watch on the directory (inotify, set
-// before the first look) tells, when a lock is taken, whether anything but the program's own
-// changes happened there since: then the view is kept, else it is taken afresh.
+// names it found there by their exact spelling. A listing keeps the directory's identity and
+// change times as they were just before it: when a lock is taken, an unchanged directory
+// keeps its view.
 struct View {
     bool listed = false;
     std::vector<Entry> entries;        // when listed
     std::vector<std::string> present;  // when not listed: names known to exist
-    int watch = -1;
-    bool predictable = true;       // the own changes since the last lock are all in `expected`
-    std::vector<Change> expected;  // the events the own changes make, in order
+    struct stat stamp {};              // when listed: the directory just before the listing
+    bool stamp_certain = false;        // a later change cannot leave the change times as they are
+    bool clashes_known = false;        // the entries' clash marks are current
 };
 
 std::map<std::string, View, std::less<>> views;
 int listings = 0;
 
-constexpr std::uint32_t watched_events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-int notifier = -2;  // -2: not opened yet; -1: not available
-
-View& view_of(const std::string& directory)
-{
-    auto [place, added] = views.try_emplace(directory);
-    if (added) {
-        if (notifier == -2) {
-            notifier = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            notifier = notifier < 0 ? -1 : notifier;
-        }
-        if (notifier >= 0)
-            place->second.watch = ::inotify_add_watch(notifier, directory.c_str(), watched_events);
-    }
-    return place->second;
-}
-
-// File systems whose every change, by any program, inotify reports (not NFS, CIFS or FUSE,
-// which change behind the kernel's back).
-bool local_file_system(long type)
-{
-    constexpr long local[] = {
-        0xEF53,      // ext2, ext3, ext4
-        0x01021994,  // tmpfs
-        0x58465342,  // xfs
-        0x9123683E,  // btrfs
-        0xF2F52010,  // f2fs
-        0x858458F6,  // ramfs
-        0x794C7630,  // overlayfs
-        0x2FC12FC1,  // zfs
-        0x4D44,      // vfat
-        0x2011BAB0,  // exfat
-    };
-    static_assert(sizeof local / sizeof local[0] == 10);
-    return std::find(std::begin(local), std::end(local), type) != std::end(local);
-}
+View& view_of(const std::string& directory) { return views[directory]; }
 
 void forget(View& view)
 {
@@ -183,23 +144,26 @@ void forget(View& view)
     view.present.clear();
 }
 
-// The events the watches saw since the last lock, by watch; false when some were lost.
-bool drain(std::map<int, std::vector<Change>>& seen)
+bool before(const timespec& a, const timespec& b)
 {
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(notifier, buffer, sizeof buffer);
-        if (n <= 0)
-            return n == 0 || errno == EAGAIN;
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->mask & IN_Q_OVERFLOW)
-                return false;
-            seen[event->wd].push_back(
-                {event->mask & ~std::uint32_t(IN_ISDIR), event->len ? event->name : ""});
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool same_time(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Takes the directory's state for the view. A change after this gets a time stamp of the
+// file system's clock, which reads no earlier than `now`: stamps older than `now` cannot
+// come again, but a stamp of the same tick could (the change would go unseen), so such a
+// view is not kept past a lock.
+void take_stamp(int fd, View& view)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    view.stamp_certain = ::fstat(fd, &view.stamp) == 0 && before(view.stamp.st_mtim, now) &&
+                         before(view.stamp.st_ctim, now);
 }
 
 std::string child_path(const std::string& directory, const std::string& name)
@@ -217,40 +181,61 @@ bool split_path(const std::string& host_path, std::string& directory, std::strin
     return true;
 }
 
+bool plain_ascii(std::string_view name)
+{
+    for (char c : name)
+        if (c < 0x20 || c == 0x7F || c == '\\')  // also every byte from 80h, as char < 0
+            return false;
+    return true;
+}
+
 Entry entry_for(std::string host)
 {
-    DosName d = dos_name(host);
-    return {std::move(host), std::move(d.text), d.alias, false};
+    Entry e;
+    for (char c : host)
+        e.characters += (std::uint8_t(c) & 0xC0) != 0x80;
+    e.host = std::move(host);
+    return e;
+}
+
+std::string_view dos_of(Entry& e)
+{
+    if (!e.dos_known) {
+        e.dos_known = true;
+        if (!plain_ascii(e.host)) {
+            DosName d = dos_name(e.host);
+            e.dos = std::move(d.text);
+            e.alias = d.alias;
+        }
+    }
+    return e.dos.empty() ? std::string_view(e.host) : std::string_view(e.dos);
 }
 
 // Marks the clashes among the entries that could take part in one: only alias-shaped DOS
-// names can equal an alias ignoring case.
+// names can equal an alias ignoring case. Sorted by their folded spelling, equal names are
+// neighbours.
 void mark_clashes(View& view)
 {
-    std::vector<Entry*> shaped;
+    view.clashes_known = true;
+    std::vector<std::pair<std::string, Entry*>> shaped;
     for (Entry& e : view.entries) {
         e.clash = false;
-        if (alias_shaped(e.dos))
-            shaped.push_back(&e);
+        if (!alias_shaped(dos_of(e)))
+            continue;
+        std::string key(dos_of(e));
+        for (char& c : key)
+            c = char(codepage::fold(std::uint8_t(c)));
+        shaped.emplace_back(std::move(key), &e);
     }
-    for (std::size_t i = 0; i < shaped.size(); ++i)
-        for (std::size_t j = i + 1; j < shaped.size(); ++j)
-            if ((shaped[i]->alias || shaped[j]->alias) &&
-                codepage::same_ignoring_case(shaped[i]->dos, shaped[j]->dos))
-                shaped[i]->clash = shaped[j]->clash = true;
-}
-
-// The program's own change of `name` in the view of `directory`, as its watch will see it.
-void expect(const std::string& directory, std::uint32_t mask, const std::string& name, bool known)
-{
-    auto found = views.find(directory);
-    if (found == views.end())
-        return;
-    View& view = found->second;
-    if (known)
-        view.expected.push_back({mask, name});
-    else
-        view.predictable = false;
+    std::sort(shaped.begin(), shaped.end());
+    for (std::size_t start = 0, end = 0; start < shaped.size(); start = end) {
+        bool alias = false;
+        for (end = start; end < shaped.size() && shaped[end].first == shaped[start].first; ++end)
+            alias = alias || shaped[end].second->alias;
+        if (alias && end - start > 1)
+            for (std::size_t k = start; k < end; ++k)
+                shaped[k].second->clash = true;
+    }
 }
 
 bool list(const std::string& directory, View& view)
@@ -259,6 +244,7 @@ bool list(const std::string& directory, View& view)
     if (!listing)
         return false;
     ++listings;
+    take_stamp(::dirfd(listing), view);
     view.entries.clear();
     while (const dirent* entry = ::readdir(listing)) {
         const char* n = entry->d_name;
@@ -268,23 +254,32 @@ bool list(const std::string& directory, View& view)
     }
     ::closedir(listing);
     view.listed = true;
+    view.clashes_known = false;
     view.present.clear();
-    mark_clashes(view);
     return true;
 }
 
-Lookup search(const View& view, std::string_view name, std::string& host_name)
+// Only a name of the form of an alias can be in a clash: the clash marks are worked out
+// for the first such look-up.
+Lookup search(View& view, std::string_view name, std::string& host_name)
 {
+    const bool shaped = alias_shaped(name);
+    if (shaped && !view.clashes_known)
+        mark_clashes(view);
     const Entry* best = nullptr;
     bool unreadable = false;
-    for (const Entry& e : view.entries) {
-        if (e.dos == name) {
+    for (Entry& e : view.entries) {
+        // A DOS name that is not an alias has one byte per character; an alias has the form
+        // of one, which `name` then has too.
+        if (!shaped && e.characters != name.size())
+            continue;
+        if (dos_of(e) == name) {
             if (e.clash)
                 return Lookup::unreadable;
             host_name = e.host;
             return Lookup::found;
         }
-        if (!codepage::same_ignoring_case(e.dos, name))
+        if (!codepage::same_ignoring_case(dos_of(e), name))
             continue;
         unreadable = unreadable || e.clash;
         if (!best || e.host < best->host)
@@ -336,6 +331,8 @@ bool can_name(const std::string& directory, const std::string& host_name)
     View& view = view_of(directory);
     if (!view.listed && !list(directory, view))
         return true;  // unlistable: nothing to clash with that DOS could see
+    if (!view.clashes_known)
+        mark_clashes(view);
     for (const Entry& e : view.entries)
         if (e.host == host_name)
             return !e.clash;
@@ -360,7 +357,7 @@ void add(View& view, const std::string& name)
         return;
     }
     view.entries.push_back(entry_for(name));
-    if (alias_shaped(view.entries.back().dos))
+    if (view.clashes_known && alias_shaped(dos_of(view.entries.back())))
         mark_clashes(view);
 }
 
@@ -373,15 +370,13 @@ void take_away(View& view, const std::string& name)
                              [&](const Entry& e) { return e.host == name; });
     if (gone == entries.end())
         return;
-    const bool shaped = alias_shaped(gone->dos);
+    const bool shaped = view.clashes_known && alias_shaped(dos_of(*gone));
     entries.erase(gone);
     if (shaped)
         mark_clashes(view);
 }
 
-// A name that appeared: `moved` for the target of a rename, which the watch sees even when
-// it replaced a name, else a creation, which it sees only for a new name.
-void appeared(const std::string& host_path, bool moved)
+void appeared(const std::string& host_path)
 {
     std::string directory, name;
     if (!split_path(host_path, directory, name))
@@ -389,17 +384,11 @@ void appeared(const std::string& host_path, bool moved)
     auto found = views.find(directory);
     if (found == views.end())
         return;
-    View& view = found->second;
-    const bool held = holds(view, name);
-    if (moved)
-        expect(directory, IN_MOVED_TO, name, true);
-    else if (!held)
-        expect(directory, IN_CREATE, name, view.listed);
-    if (!held)
-        add(view, name);
+    if (!holds(found->second, name))
+        add(found->second, name);
 }
 
-void disappeared(const std::string& host_path, std::uint32_t mask)
+void disappeared(const std::string& host_path)
 {
     std::string directory, name;
     if (!split_path(host_path, directory, name))
@@ -407,46 +396,44 @@ void disappeared(const std::string& host_path, std::uint32_t mask)
     auto found = views.find(directory);
     if (found == views.end())
         return;
-    expect(directory, mask, name, holds(found->second, name));
     take_away(found->second, name);
 }
 
 }  // namespace
 
-void view_created(const std::string& host_path) { appeared(host_path, false); }
+void view_created(const std::string& host_path) { appeared(host_path); }
 
-void view_removed(const std::string& host_path) { disappeared(host_path, IN_DELETE); }
+void view_removed(const std::string& host_path) { disappeared(host_path); }
 
 void view_renamed(const std::string& from_host_path, const std::string& to_host_path)
 {
-    disappeared(from_host_path, IN_MOVED_FROM);
-    appeared(to_host_path, true);
+    disappeared(from_host_path);
+    appeared(to_host_path);
 }
 
 void views_lock_taken(int handle)
 {
-    struct statfs where;
-    std::map<int, std::vector<Change>> seen;
-    if (notifier < 0 || ::fstatfs(handle, &where) != 0 || !local_file_system(long(where.f_type)) ||
-        !drain(seen)) {
-        for (auto& [directory, view] : views)
+    struct stat locked;
+    const bool directory = ::fstat(handle, &locked) == 0 && S_ISDIR(locked.st_mode);
+    for (auto& [path, view] : views) {
+        // Names known without a listing carry no stamp, and a lock file does not say which
+        // directory it stands for: those are looked at again.
+        if (!view.listed || !directory) {
             forget(view);
-    }
-    for (auto& [directory, view] : views) {
-        if (view.watch < 0 || !view.predictable || seen[view.watch] != view.expected)
+            continue;
+        }
+        const struct stat& was = view.stamp;
+        if (was.st_dev != locked.st_dev || was.st_ino != locked.st_ino)
+            continue;  // another directory: the lock says nothing of it
+        const bool unchanged = view.listed && view.stamp_certain &&
+                               same_time(was.st_mtim, locked.st_mtim) &&
+                               same_time(was.st_ctim, locked.st_ctim);
+        if (!unchanged)
             forget(view);
-        view.expected.clear();
-        view.predictable = true;
     }
 }
 
-void views_drop()
-{
-    views.clear();
-    if (notifier >= 0)
-        ::close(notifier);
-    notifier = -2;
-}
+void views_drop() { views.clear(); }
 
 int directory_listings() { return listings; }
 

@@ -37,9 +37,10 @@ bool can_name(const std::string& directory, const std::string& host_name);
 
 // The views: each directory is listed at most once, when a look-up first needs more than
 // the exact name, and the program's own changes keep its view current. Another program may
-// change a directory before this one holds its lock: when a lock is taken, each view is kept
-// only where the directory's watch saw nothing but this program's own changes (on a local
-// file system, whose changes the kernel sees), else it is taken afresh at the next look.
+// change a directory before this one holds its lock: when a lock on a directory is taken,
+// its view is kept only if the directory's change times are still those it had just before
+// the listing (and that listing was not in the same clock tick as its last change), else
+// it is taken afresh at the next look. Names known without a listing are looked at again.
 void view_created(const std::string& host_path);
 void view_removed(const std::string& host_path);
 void view_renamed(const std::string& from_host_path, const std::string& to_host_path);

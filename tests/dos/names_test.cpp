@@ -3,6 +3,7 @@
 // directory views (one listing per directory, kept current by the program's own changes,
 // dropped when a lock is taken) resolving exactly as a fresh look at the disk would.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -330,13 +331,16 @@ TEST_F(Tree, ViewsResolveExactlyAsAFreshLookAtTheDisk)
 }
 
 // A rewrite's look-ups list the directory of the history once, however many names it
-// looks up and whether they exist; its own changes and a lock taken again keep the view,
-// another program's change seen at a lock has it taken afresh.
-TEST_F(Tree, EachDirectoryIsListedOnceUnlessAnotherProgramChangedIt)
+// looks up and whether they exist, and its own changes keep the view current. Taking the
+// lock keeps a view whose directory has not changed since it was listed; a change (another
+// program's, or this one's own before the lock is taken again) has it taken afresh, once.
+TEST_F(Tree, EachDirectoryIsListedOnceUntilItChangesBeforeALock)
 {
     for (int i = 0; i < 30; ++i)
         tree.mkdir("c/dir" + std::to_string(i));
     tree.write("c/TAVO.DAT", "1 1\r\nC:\\\r\n");
+    // Past the clock tick of the last change, as between two commands of a user.
+    ::usleep(20000);
     ASSERT_TRUE(boot_here(tree.path("c")));
     const int before = dos::directory_listings();
     EXPECT_EQ(dos::chdir("C:\\DIR7"), 0);  // before the lock: needs the listing
@@ -354,15 +358,45 @@ TEST_F(Tree, EachDirectoryIsListedOnceUnlessAnotherProgramChangedIt)
     ASSERT_NE(f, nullptr);
     dos::fclose(f);
     EXPECT_EQ(dos::remove("C:\\TAVO.TMP"), 0);
-    ASSERT_EQ(dos::dir_relock(lock, dos::lock_shared), 0);
     EXPECT_NE(dos::access("C:\\tavo.tmp", 0), 0);
     EXPECT_EQ(dos::access("C:\\tavo.dat", 0), 0);
     EXPECT_EQ(dos::directory_listings(), before + 1);
-    // Another program's change, then the lock again: the view is taken afresh, once.
+    ::usleep(20000);
+    ASSERT_EQ(dos::dir_relock(lock, dos::lock_shared), 0);
+    EXPECT_NE(dos::access("C:\\TAVO.TMP", 0), 0);
+    EXPECT_EQ(dos::directory_listings(), before + 2);
+    ASSERT_EQ(dos::dir_relock(lock, dos::lock_exclusive), 0);  // nothing changed meanwhile
+    EXPECT_NE(dos::access("C:\\TAVO.TMP", 0), 0);
+    EXPECT_EQ(dos::directory_listings(), before + 2);
+    // Another program's change, then the lock again.
     tree.write("c/TAVO.TMP", "x");
-    ASSERT_EQ(dos::dir_relock(lock, dos::lock_exclusive), 0);
+    ASSERT_EQ(dos::dir_relock(lock, dos::lock_shared), 0);
     EXPECT_EQ(dos::access("C:\\tavo.tmp", 0), 0);
     EXPECT_EQ(dos::access("C:\\TAVO.TMP", 0), 0);
+    EXPECT_EQ(dos::directory_listings(), before + 3);
+    dos::dir_unlock(lock);
+}
+
+// A listing in the same clock tick as the directory's last change is not kept past a lock:
+// a change right after it could leave the change times as they were.
+TEST_F(Tree, AListingInTheTickOfAChangeIsTakenAfreshAtTheLock)
+{
+    tree.mkdir("c");
+    tree.write("c/TAVO.DAT", "1 1\r\nC:\\\r\n");
+    ASSERT_TRUE(boot_here(tree.path("c")));
+    const int before = dos::directory_listings();
+    // A change time of the tick being read, however fast the listing follows: a time stamp
+    // from a clock ahead of this one's coarse reading.
+    timespec ahead[2];
+    ::clock_gettime(CLOCK_REALTIME, &ahead[1]);
+    ahead[1].tv_sec += 1;
+    ahead[0] = ahead[1];
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("c").c_str(), ahead, 0), 0);
+    EXPECT_NE(dos::access("C:\\TAVO.TMP", 0), 0);
+    EXPECT_EQ(dos::directory_listings(), before + 1);
+    int lock = dos::dir_lock("C:\\TAVO.DAT", dos::lock_exclusive);
+    ASSERT_GE(lock, 0);
+    EXPECT_NE(dos::access("C:\\TAVO.TMP", 0), 0);
     EXPECT_EQ(dos::directory_listings(), before + 2);
     dos::dir_unlock(lock);
 }

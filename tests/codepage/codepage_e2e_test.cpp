@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -253,6 +254,31 @@ TEST_F(CodePageProgram, TypedArgumentsAndOutputAreUtf8InTheCLocaleAndWithNone)
                   std::string::npos)
             << locale << missing.out;
     }
+}
+
+// Another charset: a Latin-1 locale, made for the test (skipped where localedef or the
+// charmap is missing). Typed Latin-1 bytes reach the folder; output is Latin-1.
+TEST_F(CodePageProgram, ALatin1LocaleIsTypedAndShownInLatin1)
+{
+    const fs::path locales = root / "locales";
+    fs::create_directories(locales);
+    const std::string make = "localedef -i en_US -f ISO-8859-1 '" +
+                             (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) == -1 || !fs::exists(locales / "en_US.ISO-8859-1" / "LC_CTYPE"))
+        GTEST_SKIP() << "cannot make a Latin-1 locale here";
+    std::vector<std::string> env = environment("LC_ALL=en_US.ISO-8859-1");
+    env.push_back("LOCPATH=" + locales.string());
+    const Piped change = run_piped({"C:\\CAF\xC9\\CR\xC8ME"}, env, c());  // É È in Latin-1
+    EXPECT_EQ(change.status, 3);  // È is not in code page 437
+    const Piped cafe_only = run_piped({"C:\\CAF\xC9"}, env, c());
+    EXPECT_EQ(cafe_only.status, 0) << cafe_only.out;
+    EXPECT_EQ(handed_off(), (c() / cafe).string());
+    const Piped shown = run_piped({}, env, (c() / cafe / creme).string());
+    EXPECT_NE(shown.out.find("Current directory is C:\\caf\xE9\\cr\xE8me"), std::string::npos)
+        << shown.out;
+    // A folder the code page cannot name shows as its alias, in any charset.
+    const Piped nihon_shown = run_piped({}, env, (c() / nihon).string());
+    EXPECT_NE(nihon_shown.out.find("Current directory is C:\\_~HMK7DKP6"), std::string::npos);
 }
 
 TEST_F(CodePageProgram, TavoCodepageChoosesTheCodePage)

@@ -260,6 +260,29 @@ TEST_F(Tree, NamesThatClashAreUnreadableNeverConfused)
     }
 }
 
+// What the shell function carries (TAVO_DIRS) and what a path-changer leaves are text of the
+// locale's charset, as typed; DOS holds them as code-page bytes.
+TEST_F(Tree, CarriedDirectoriesCrossInTheLocalesCharset)
+{
+    tree.mkdir("c/caf\xC3\xA9/\xE6\x97\xA5");
+    ::setenv("LC_ALL", "C", 1);
+    codepage::reset_text_state();
+    const std::string carried = "C:\\caf\xC3\xA9\\" + dos::alias_of("\xE6\x97\xA5");
+    ::setenv("TAVO_DIRS", carried.c_str(), 1);
+    map = "C:=" + tree.path("c") + ";Z:=/";
+    ASSERT_TRUE(boot_in("/", {{"TAVO_DRIVES", map.c_str()}}));
+    char buffer[128];
+    ASSERT_NE(dos::_getdcwd(3, buffer, sizeof buffer), nullptr);
+    EXPECT_EQ(std::string(buffer), "C:\\caf\x82\\" + dos::alias_of("\xE6\x97\xA5"));
+    EXPECT_EQ(dos::drive_directories(), carried + "\nZ:\\\n");
+    // A path-changer's hand-off: a DOS path as typed.
+    EXPECT_TRUE(dos::adopt_handoff("C:\\CAF\xC3\x89\n"));
+    EXPECT_EQ(host_cwd(), tree.path("c/caf\xC3\xA9"));
+    ::unsetenv("TAVO_DIRS");
+    ::unsetenv("LC_ALL");
+    codepage::reset_text_state();
+}
+
 // ---- Directory views -----------------------------------------------------------------
 
 // The rule look-ups followed before the views, by a fresh look at the disk: the exact name,

@@ -218,7 +218,11 @@ Piped run_piped(const std::vector<std::string>& arguments, const std::vector<std
     command += " " TAVO_BINARY;
     for (const auto& a : arguments)
         command += " '" + a + "'";
-    const std::string err_name = fs::temp_directory_path() / "tavo-codepage-err";
+    // A file of its own: the tests of this program may run at the same time.
+    std::string err_name = (fs::temp_directory_path() / "tavo-codepage-err.XXXXXX").string();
+    const int err_fd = ::mkstemp(err_name.data());
+    if (err_fd >= 0)
+        ::close(err_fd);
     command += " 2>" + err_name;
     Piped p;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {

@@ -306,17 +306,16 @@ Lookup look_up(const std::string& directory, std::string_view name, std::string&
     View& view = view_of(directory);
     if (!view.listed && !alias_shaped(name)) {
         std::string candidate;
-        if (codepage::bytes_to_name(name, candidate)) {
-            // The name as written: known, or one look at the disk.
-            if (std::find(view.present.begin(), view.present.end(), candidate) !=
-                    view.present.end() ||
-                exists(child_path(directory, candidate))) {
-                if (std::find(view.present.begin(), view.present.end(), candidate) ==
-                    view.present.end())
-                    view.present.push_back(candidate);
-                host_name = candidate;
-                return Lookup::found;
-            }
+        // A byte no name is made of (a typed character the code page lacks): nothing to find.
+        if (!codepage::bytes_to_name(name, candidate))
+            return Lookup::missing;
+        auto& present = view.present;
+        const bool known = std::find(present.begin(), present.end(), candidate) != present.end();
+        if (known || exists(child_path(directory, candidate))) {  // the name as written
+            if (!known)
+                present.push_back(candidate);
+            host_name = candidate;
+            return Lookup::found;
         }
     }
     if (!view.listed && !list(directory, view))

@@ -246,6 +246,11 @@ bool list(const std::string& directory, View& view)
     ++listings;
     take_stamp(::dirfd(listing), view);
     view.entries.clear();
+    // Room for the names at once: a directory's size is about 20 bytes a name on tmpfs and
+    // more on disk file systems, so this seldom grows and never by much.
+    constexpr long bytes_per_name = 20, most_reserved = 1 << 16;
+    view.entries.reserve(
+        std::size_t(std::clamp(long(view.stamp.st_size) / bytes_per_name, 16L, most_reserved)));
     while (const dirent* entry = ::readdir(listing)) {
         const char* n = entry->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))

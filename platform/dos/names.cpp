@@ -7,10 +7,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <ctime>
-
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <vector>
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -334,5 +335,69 @@ TEST_F(CodePageProgram, SelectShowsCodePageNamesAndAnAliasChoosesItsFolder)
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_EQ(handed_off(), (c() / nihon / shiryo).string());
 }
+
+// ---- /S through the shell functions ---------------------------------------------------
+
+struct ShellCase {
+    const char* name;
+    const char* shell;
+    int downs;  // presses of Down before Enter: 0 the Latin entry, 1 the alias
+};
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+
+class SelectInShell : public CodePageProgram, public testing::WithParamInterface<ShellCase> {};
+
+// Each real shell's function moves the shell to the folder /S chose, named by its code-page
+// bytes or by its alias.
+TEST_P(SelectInShell, TheChosenEntryMovesTheShell)
+{
+    const ShellCase& k = GetParam();
+    const std::string shell = k.shell;
+    if (!fs::exists("/usr/bin/" + shell) && !fs::exists("/bin/" + shell))
+        GTEST_SKIP() << shell << " is not installed";
+    // The function beside a build/tavo, as in a source tree.
+    const std::string function = "tavo." + shell;
+    fs::create_directories(root / "tree" / "shell");
+    fs::create_directories(root / "tree" / "build");
+    fs::create_directories(root / "tmp");
+    fs::copy_file(fs::path(TAVO_SHELL_DIR) / function, root / "tree" / "shell" / function);
+    fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
+    write_history({"2 1", "C:\\caf\x82\\cr\x8Ame", "C:\\_~HMK7DKP6\\_~07HG768Y"});
+    const std::string pwd = shell == "fish" ? "$PWD" : "\"$PWD\"";
+    const std::string script = "source '" + (root / "tree" / "shell" / function).string() +
+                               "'; cd '" + c().string() + "'; tavo /S; printf '%s' " + pwd + " >'" +
+                               (root / "pwd").string() + "'";
+    harness::Options o;
+    o.directory = root.string();
+    o.environment = {"TAVO_DRIVES=C:=" + c().string(), "TMPDIR=" + (root / "tmp").string()};
+    Session s({shell, "-c", script}, o);
+    ASSERT_TRUE(s.wait_for([&] {
+        return s.screen_text().find("Select a Directory") != std::string::npos;
+    })) << s.screen_text();
+    // The shell is the child: wait for the screen, not for the child to be idle. The bar
+    // (light grey behind the text) shows where a Down has taken it.
+    const auto bar_on = [&](int row) {
+        for (int col = 0; col < 80; ++col)
+            if (s.cell(row, col).ch == U'C' && s.cell(row, col + 1).ch == U':')
+                return s.cell(row, col).bg == 7;
+        return false;
+    };
+    ASSERT_TRUE(s.wait_for([&] { return bar_on(11); })) << s.screen_text();
+    for (int i = 0; i < k.downs; ++i)
+        s.press(Key::down);
+    ASSERT_TRUE(s.wait_for([&] { return bar_on(11 + k.downs); })) << s.screen_text();
+    s.press(Key::enter);
+    const auto status = s.wait_exit();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << s.screen_text();
+    const fs::path chosen = k.downs == 0 ? c() / cafe / creme : c() / nihon / shiryo;
+    EXPECT_EQ(read(root / "pwd"), chosen.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, SelectInShell,
+    testing::Values(ShellCase{"BashLatin", "bash", 0}, ShellCase{"BashAlias", "bash", 1},
+                    ShellCase{"ZshLatin", "zsh", 0}, ShellCase{"ZshAlias", "zsh", 1},
+                    ShellCase{"FishLatin", "fish", 0}, ShellCase{"FishAlias", "fish", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

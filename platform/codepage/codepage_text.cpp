@@ -216,7 +216,6 @@ std::string from_host(std::string_view text)
     std::string bytes;
     std::mbstate_t state{};
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t start = at;
         char32_t c = next_typed(text, at, state);
         if (c < 0x80) {  // ASCII and typed control characters stay what they are
             bytes += char(c);
@@ -226,7 +225,7 @@ std::string from_host(std::string_view text)
         if (code >= 0)
             bytes += char(code);
         else
-            bytes += char(stand_in(c == undecodable ? char32_t(0xFFFD) : c, text.substr(start)));
+            bytes += char(stand_in(c == undecodable ? char32_t(0xFFFD) : c, text));
     }
     return bytes;
 }

@@ -298,6 +298,18 @@ TEST_F(Boundary, TypedTextBecomesCodePageBytesAndEchoesAsTyped)
     EXPECT_EQ(codepage::from_host("\xE6\x97\xA5"), bytes.substr(8, 1));
 }
 
+// A control byte typed literally keeps its meaning: no stand-in takes its value, wherever in
+// the text it comes.
+TEST_F(Boundary, ALiteralControlByteIsNeverAStandIn)
+{
+    const std::string typed = "\xE6\x97\xA5\x01\x02";  // 日, then 01h and 02h
+    const std::string bytes = codepage::from_host(typed);
+    ASSERT_EQ(bytes.size(), 3u);
+    EXPECT_NE(bytes[0], '\x01');
+    EXPECT_NE(bytes[0], '\x02');
+    EXPECT_EQ(codepage::to_host(bytes, false), typed);
+}
+
 TEST_F(Boundary, OutputToATerminalShowsControlBytesAsGlyphs)
 {
     const struct {

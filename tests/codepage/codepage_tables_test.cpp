@@ -302,11 +302,11 @@ TEST_F(Boundary, TypedTextBecomesCodePageBytesAndEchoesAsTyped)
 // the text it comes.
 TEST_F(Boundary, ALiteralControlByteIsNeverAStandIn)
 {
-    const std::string typed = "\xE6\x97\xA5\x01\x02";  // 日, then 01h and 02h
+    const std::string typed = "\x01\x02\xE6\x97\xA5";  // 01h and 02h, then 日
     const std::string bytes = codepage::from_host(typed);
     ASSERT_EQ(bytes.size(), 3u);
-    EXPECT_NE(bytes[0], '\x01');
-    EXPECT_NE(bytes[0], '\x02');
+    EXPECT_NE(bytes[2], '\x01');
+    EXPECT_NE(bytes[2], '\x02');
     EXPECT_EQ(codepage::to_host(bytes, false), typed);
 }
 

@@ -1,6 +1,6 @@
 // Starts the emulated DOS, then the program. Between the two, the host's command line is
 // met where a command interpreter would build the command tail: the completion mode, the
-// habits of a Linux shell, host paths.
+// habits of a Linux shell, host paths, and the code page of what was typed.
 #include <cstdio>
 #include <string>
 
@@ -26,6 +26,7 @@ int main(int argc, char** argv)
         return exit_success;
     }
     dos::name_host_directories(arguments);
+    dos::typed_arguments_to_code_page(arguments);
     bios_reset();
     terminal_install();
     tavo_main(dos::argc(arguments), dos::argv(arguments));

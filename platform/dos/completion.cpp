@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "codepage.h"
 #include "dos.h"
 #include "drives.h"
+#include "names.h"
 
 namespace dos {
 namespace {
@@ -31,14 +33,32 @@ constexpr int history_line_bytes = 129;  // as the program reads the history
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
+// Ignoring case as the code page pairs its letters.
 bool starts_ignoring_case(std::string_view text, std::string_view prefix)
 {
-    if (prefix.size() > text.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (upper(text[i]) != upper(prefix[i]))
-            return false;
-    return true;
+    return prefix.size() <= text.size() &&
+           codepage::same_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+// The directories in the host directory `directory` that DOS can name, by their DOS names,
+// in byte order.
+std::vector<std::string> subdirectory_names(const std::string& directory)
+{
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(directory.c_str());
+    if (!listing)
+        return names;
+    std::string prefix = directory == "/" ? "" : directory;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string name = entry->d_name;
+        struct stat info;
+        if (name != "." && name != ".." && ::stat((prefix + "/" + name).c_str(), &info) == 0 &&
+            S_ISDIR(info.st_mode) && can_name(directory, name))
+            names.push_back(dos_name(name).text);
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Dot names are left out unless the word asks for them, as the shells do.
@@ -121,8 +141,8 @@ std::string spelt_as_on_disk(const std::string& head)
     return spelt;
 }
 
-// A DOS path: a drive's root for a bare drive letter, and the directories below the path
-// up to its last '\' whose names start with the rest, ignoring case.
+// A DOS path (code-page text): a drive's root for a bare drive letter, and the directories
+// below the path up to its last '\' whose names start with the rest, ignoring case.
 void complete_dos(const std::string& word)
 {
     bool has_drive = word.size() >= 2 && is_letter(word[0]) && word[1] == ':';
@@ -175,7 +195,7 @@ int complete_word(const char* shell, int argc, char** argv)
              (word[0] == '.' && word.find('\\') == std::string::npos))
         complete_host(word);
     else
-        complete_dos(word);
+        complete_dos(codepage::from_host(word));
     std::fflush(stdout);
     return 0;
 }

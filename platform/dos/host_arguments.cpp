@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "codepage.h"
 #include "drives.h"
 #include "hints.h"
 
@@ -99,6 +100,13 @@ void name_host_directories(Arguments& arguments)
         case HostNaming::unnameable: break;
         }
     }
+}
+
+void typed_arguments_to_code_page(Arguments& arguments)
+{
+    for (std::size_t i = 1; i < arguments.texts.size(); ++i)
+        if (!arguments.named_by_dos[i])
+            arguments.texts[i] = codepage::from_host(arguments.texts[i]);
 }
 
 int argc(const Arguments& arguments) { return int(arguments.texts.size()); }

@@ -29,6 +29,10 @@ bool apply_shell_habits(Arguments& arguments);
 // others (switches, DOS paths, "C:/UTIL"), unless such a directory exists.
 void name_host_directories(Arguments& arguments);
 
+// The other arguments, typed text in the locale's charset, become code-page bytes
+// (codepage::from_host); those named by DOS are code-page text already.
+void typed_arguments_to_code_page(Arguments& arguments);
+
 // The argument vector for the program: pointers into `arguments`, ending in a null pointer.
 int argc(const Arguments& arguments);
 char** argv(Arguments& arguments);

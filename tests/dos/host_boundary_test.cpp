@@ -314,6 +314,31 @@ INSTANTIATE_TEST_SUITE_P(
         Completion{"..", "c/src", "../\n"},
         Completion{"./", "c", "./Sources/\n./my dir/\n./src/\n"}));
 
+// Names beyond ASCII: a host path is named by DOS itself (code-page bytes, or the alias of
+// a name the code page cannot hold) and not converted again; completion offers the same
+// names, which lead back to the directory.
+TEST_F(Boundary, NamesBeyondAsciiByHostPathAndByCompletion)
+{
+    tree.mkdir("c/café");
+    tree.mkdir("c/日本");
+    for (const std::string name : {"café", "日本"}) {
+        Finished result = run({"./" + name + "/"});
+        EXPECT_EQ(result.output, banner) << name;
+        EXPECT_EQ(goes_to(), tree.path("c/" + name));
+    }
+    auto complete = [&](const std::string& word) {
+        return run_in(tree.path("c"), {word}, environment(map(), {"TAVO_COMPLETE=bash"})).output;
+    };
+    EXPECT_EQ(complete("C:\\CA"), "C:\\café\\\n");
+    std::string alias = complete("C:\\_");
+    ASSERT_EQ(alias.substr(0, 5), "C:\\_~") << alias;
+    ASSERT_EQ(alias.back(), '\n');
+    alias.pop_back();
+    Finished result = run({alias});
+    EXPECT_EQ(result.output, banner);
+    EXPECT_EQ(goes_to(), tree.path("c/日本"));
+}
+
 TEST_F(Boundary, CompletingAnEmptyWordGivesTheHistoryInOrder)
 {
     write_history({"D:\\work", "C:\\my dir", "C:\\src"});

@@ -105,11 +105,12 @@ std::string capability_bytes(const char* name)
     return bytes;
 }
 
-// The bytes that take the terminal off the screen, written by a handler in one write().
+// The bytes that take the terminal off the screen, written by a handler in one write(). The
+// cursor is shown after leaving: some terminals save its visibility with the screen.
 void prepare_restore_bytes()
 {
     std::string bytes;
-    for (const char* name : {"rmkx", "sgr0", "cnorm", "rmcup"})
+    for (const char* name : {"rmkx", "sgr0", "rmcup", "cnorm"})
         bytes += capability_bytes(name);
     restore_length = std::min(bytes.size(), sizeof restore_bytes);
     std::memcpy(restore_bytes, bytes.data(), restore_length);
@@ -254,7 +255,6 @@ void configure_input()
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     typeahead(-1);  // no meta(): xterm would take its smm to send Alt+key as 8-bit bytes
     if (std::getenv("ESCDELAY") == nullptr)
@@ -275,11 +275,49 @@ bool open_screen()
     set_term(tty.curses);
     configure_input();
     draw_setup();
-    learn_modified_keys();
     prepare_restore_bytes();
     signal_shell_modes = tty.shell_modes;
     tcgetattr(tty.fd, &signal_program_modes);
+    // Until it has been suspended once, ncurses flushes its output at every cursor movement
+    // (a first frame took 55 write() calls). Leaving at once, before anything is drawn and
+    // before keypad mode (which flushes too), makes every update from the first frame on a
+    // single write(); update_screen() comes back.
+    endwin();
     return true;
+}
+
+// ncurses leaves the screen; the cursor, whose visibility the drawing sends itself, is shown
+// once the main screen is back (which may restore the visibility it had when it was left).
+void leave_screen()
+{
+    if (isendwin())
+        return;  // left already, and nothing drawn since
+    endwin();
+    const std::string show = capability_bytes("cnorm");
+    ssize_t ignored = write(tty.fd, show.data(), show.size());
+    (void)ignored;
+    draw_invalidate();
+}
+
+// Draws. When ncurses is off the screen (at the first frame, and after a suspension) it
+// comes back in the update, and keypad mode follows in a second write() with the cursor's
+// visibility: hidden before the terminal's entry (smcup) it would be saved hidden with the
+// main screen by terminals that save it, and stay hidden after a restore that shows the
+// cursor before leaving (the shell functions' after a SIGKILL).
+void update_screen(bool full)
+{
+    if (!isendwin()) {
+        draw_screen(full);
+        return;
+    }
+    draw_screen(true, true);
+    keypad(stdscr, TRUE);
+    doupdate();  // what keypad() left unsent, on a terminal without keypad mode
+    static bool keys_learnt = false;  // the key table exists once keypad mode is on
+    if (!keys_learnt) {
+        keys_learnt = true;
+        learn_modified_keys();
+    }
 }
 
 void lose_terminal()
@@ -299,7 +337,7 @@ void handle_resize()
     if (ioctl(tty.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resizeterm(size.ws_row, size.ws_col);
     clearok(curscr, TRUE);
-    draw_screen(true);
+    update_screen(true);
 }
 
 // The screen up, entering it or coming back to it. False when there is no terminal.
@@ -314,7 +352,7 @@ bool screen_enter()
         clearok(curscr, TRUE);
         draw_invalidate();
         handle_resize();
-        draw_screen(true);
+        update_screen(true);
         return true;
     case Screen::off: break;
     }
@@ -324,9 +362,10 @@ bool screen_enter()
         lose_terminal();
         return false;
     }
+    // The first frame is drawn by the next refresh, with what the program has drawn by then.
     tty.screen = Screen::active;
     screen_shown = 1;
-    draw_screen(true);
+    draw_invalidate();
     return true;
 }
 
@@ -336,14 +375,12 @@ void handle_reentry()
     if (!screen_reenter || tty.screen != Screen::active)
         return;
     screen_reenter = 0;
-    // Straight to the terminal: ncurses has flushed all it had after its last update.
-    const std::string enter = capability_bytes("smcup") + capability_bytes("smkx");
-    ssize_t ignored = write(tty.fd, enter.data(), enter.size());
-    (void)ignored;
+    // Ahead of the repaint, in the same write() (the restore showed the cursor first).
+    draw_send("smcup");
+    draw_send("smkx");
     // The restore reset the attributes and showed the cursor: ncurses is told so, lest it
     // skip sending what it thinks the terminal already has.
     vidattr(A_NORMAL);
-    curs_set(1);
     clearok(curscr, TRUE);
     draw_invalidate();
     draw_screen(true);
@@ -363,7 +400,7 @@ bool keyboard_ring_has_room()
 void deliver_curses_key(int key)
 {
     if (key == KEY_RESIZE) {
-        draw_screen(true);
+        update_screen(true);
         return;
     }
     const auto modified = tty.modified_keys.find(key);
@@ -513,7 +550,7 @@ void terminal_refresh()
         return;
     handle_reentry();
     handle_resize();
-    draw_screen(false);
+    update_screen(false);
 }
 
 void terminal_suspend()
@@ -521,7 +558,7 @@ void terminal_suspend()
     if (tty.screen != Screen::active)
         return;
     screen_shown = 0;
-    endwin();
+    leave_screen();
     tty.screen = Screen::suspended;
 }
 
@@ -529,7 +566,7 @@ void terminal_shutdown()
 {
     if (tty.screen == Screen::active) {
         screen_shown = 0;
-        endwin();
+        leave_screen();
     }
     if (tty.curses != nullptr) {
         delscreen(tty.curses);

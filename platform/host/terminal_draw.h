@@ -14,7 +14,12 @@ struct DrawCapabilities {
 // Sets up colour pairs and the glyph forms for the current ncurses screen.
 DrawCapabilities draw_setup();
 // Draws the cells that changed since the last call (every cell when `full` or when the
-// terminal size or the video mode changed), places the cursor, and updates the terminal.
-void draw_screen(bool full);
+// terminal size, the video mode or the visible window changed), places the cursor, and
+// updates the terminal. With `cursor_after` the cursor's visibility is put into ncurses'
+// output after the update, to go out with whatever is sent next.
+void draw_screen(bool full, bool cursor_after = false);
 // Forgets the terminal's state: the next draw_screen() repaints everything.
 void draw_invalidate();
+// Puts a terminfo string (by capability name) into ncurses' output, so that it goes out with
+// the next update, in the same write().
+void draw_send(const char* capability);

@@ -26,6 +26,15 @@ Byte last_port_value;
 
 std::vector<MemoryMove>* move_log;
 
+constexpr std::uint32_t display_memory_first = 0xA0000, display_memory_bytes = 0x20000;
+std::uint32_t last_video_write;
+
+void note_write(std::uint32_t linear, std::size_t bytes)
+{
+    if (linear - display_memory_first < display_memory_bytes)
+        last_video_write = linear + std::uint32_t(bytes) - 1;
+}
+
 void do_nothing_handler() {}
 std::array<InterruptHandler, 256> vectors;
 
@@ -96,6 +105,7 @@ void machine_reset()
     dynamic_fields.clear();
     last_port_read = 0;
     last_port_value = 0;
+    last_video_write = 0;
     vectors.fill(do_nothing_handler);
     cpu = {};
     cpu.ds = program_data_segment;
@@ -118,15 +128,24 @@ Word peek16(Word seg, Word off)
     return make_word(memory[linear_address(seg, Word(off + 1))], memory[linear]);
 }
 
-void poke8(Word seg, Word off, Byte value) { memory[linear_address(seg, off)] = value; }
+void poke8(Word seg, Word off, Byte value)
+{
+    std::uint32_t linear = linear_address(seg, off);
+    note_write(linear, 1);
+    memory[linear] = value;
+}
 
 void poke16(Word seg, Word off, Word value)
 {
-    memory[linear_address(seg, off)] = low_byte(value);
+    std::uint32_t linear = linear_address(seg, off);
+    note_write(linear, 2);
+    memory[linear] = low_byte(value);
     memory[linear_address(seg, Word(off + 1))] = high_byte(value);
 }
 
 Byte* memory_pointer(Word seg, Word off) { return &memory[linear_address(seg, off)]; }
+
+std::uint32_t video_memory_last_write() { return last_video_write; }
 
 void memory_dynamic(std::uint32_t first, std::uint32_t length, MemoryRefresh refresh)
 {
@@ -148,6 +167,7 @@ void memory_write(Word seg, Word off, const void* from, std::size_t bytes)
     if (bytes == 0 || linear + bytes > memory_bytes)
         return;
     record_move(linear, bytes, true);
+    note_write(linear, bytes);
     std::memcpy(&memory[linear], from, bytes);
 }
 

@@ -41,6 +41,11 @@ void poke16(Word seg, Word off, Word value);
 // Raw view of memory for block copies (video memory); dynamic fields are not refreshed.
 Byte* memory_pointer(Word seg, Word off);
 
+// The linear address of the last byte written into the display adapters' memory
+// (A0000h-BFFFFh) by a poke or a block move, 0 before any: the display shows where the
+// latest drawing ended when it cannot show the whole screen.
+std::uint32_t video_memory_last_write();
+
 // A dynamic field: `refresh` is called before any peek of [first, first + length).
 using MemoryRefresh = void (*)(std::uint32_t linear);
 void memory_dynamic(std::uint32_t first, std::uint32_t length, MemoryRefresh refresh);

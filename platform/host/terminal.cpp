@@ -482,6 +482,8 @@ void host_pump_input()
     read_keys();
 }
 
+constexpr std::int64_t tick_sleep_ns = 54'925'494;  // one timer tick, 65536 / 1193181.67 Hz
+
 void sleep_ns(std::int64_t ns)
 {
     timespec t{time_t(ns / 1000000000), long(ns % 1000000000)};
@@ -502,6 +504,22 @@ void host_idle_until(std::int64_t deadline_ns)
     const std::int64_t ms = (wait_ns + 999999) / 1000000;
     pollfd p{tty.fd, POLLIN, 0};
     const int r = poll(&p, 1, ms > INT_MAX ? INT_MAX : int(ms));
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        lose_terminal();
+}
+
+// A wait for a key: the screen brought up to date, then poll() with no timeout, which input,
+// a hang-up or a signal (a resize, a continue) ends. Without a terminal no key can come: the
+// wait is one tick's sleep, as the BIOS would have slept without this hook.
+void host_wait_input()
+{
+    terminal_refresh();
+    if (tty.screen != Screen::active) {
+        sleep_ns(tick_sleep_ns);
+        return;
+    }
+    pollfd p{tty.fd, POLLIN, 0};
+    const int r = poll(&p, 1, -1);
     if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
         lose_terminal();
 }
@@ -529,6 +547,7 @@ void terminal_install()
     machine_host.idle_until = host_idle_until;
     machine_host.speaker = host_speaker;
     machine_host.video_touched = host_video_touched;
+    machine_host.wait_input = host_wait_input;
     if (installed)
         return;
     installed = true;

@@ -82,13 +82,13 @@ void default_video_touched() {}
 }  // namespace
 
 Registers cpu;
-MachineHost machine_host = {default_pump_input, default_idle_until, default_speaker,
-                            default_clock_ns, default_video_touched};
+MachineHost machine_host = {default_pump_input, default_idle_until,    default_speaker,
+                            default_clock_ns,   default_video_touched, nullptr};
 
 void machine_host_defaults()
 {
-    machine_host = {default_pump_input, default_idle_until, default_speaker, default_clock_ns,
-                    default_video_touched};
+    machine_host = {default_pump_input, default_idle_until,    default_speaker,
+                    default_clock_ns,   default_video_touched, nullptr};
 }
 
 void machine_reset()

@@ -46,6 +46,12 @@ Byte* memory_pointer(Word seg, Word off);
 // latest drawing ended when it cannot show the whole screen.
 std::uint32_t video_memory_last_write();
 
+// A region filled on first use: `fill` runs once, before the first read, write or pointer
+// into [first, first + length) from now on, so memory nothing uses is never touched (video
+// memory reads as blank, yet a command that shows no screen never faults it in). One region;
+// machine_reset() forgets it.
+void memory_fill_on_first_use(std::uint32_t first, std::uint32_t length, void (*fill)());
+
 // A dynamic field: `refresh` is called before any peek of [first, first + length).
 using MemoryRefresh = void (*)(std::uint32_t linear);
 void memory_dynamic(std::uint32_t first, std::uint32_t length, MemoryRefresh refresh);

@@ -180,6 +180,14 @@ int main(int argc, char** argv)
     s.press(harness::Key::down);
     s.wait_for([&] { return s.cell(2, 22).bg == 7; });
     const double key_ms = ms_since(key_start);
+    // PgUp only beeps: a tone of 4 ticks (3-4 tick lengths, 165-220 ms), timed by the tick
+    // count. A Down sent right after it moves the bar once the tone has ended.
+    s.wait_idle();
+    const auto beep_start = Clock::now();
+    s.press(harness::Key::page_up);
+    s.press(harness::Key::down);
+    s.wait_for([&] { return s.cell(3, 22).bg == 7; });
+    const double beep_ms = ms_since(beep_start);
     s.press(harness::Key::escape);
     s.wait_exit();
     fs::remove_all(root);
@@ -199,5 +207,6 @@ int main(int argc, char** argv)
                 waited_s, switches, double(switches) / waited_s, double(used_ns) / 1e6,
                 100.0 * double(used_ns) / (waited_s * 1e9));
     std::printf("a key after the wait: bar moved in %.2f ms\n", key_ms);
+    std::printf("a beep (PgUp) and a Down after it: the bar moved after %.0f ms\n", beep_ms);
     return 0;
 }

@@ -182,9 +182,8 @@ bool empty_poll_run_long()
 // wait, a tone: those need the ticks to come). Host input is taken after it.
 void idle_for_key()
 {
-    if (tick_count_reads() == tick_reads_at_idle && machine_host.wait_input)
-        machine_host.wait_input();
-    else
+    const bool for_input = tick_count_reads() == tick_reads_at_idle && machine_host.wait_input;
+    if (!for_input || !machine_host.wait_input())
         machine_host.idle_until(next_tick_ns());
     tick_reads_at_idle = tick_count_reads();
     machine_host.pump_input();

@@ -379,7 +379,7 @@ void handle_reentry()
     draw_send("smkx");
     // The restore reset the attributes and showed the cursor: ncurses is told so, lest it
     // skip sending what it thinks the terminal already has.
-    vidattr(A_NORMAL);
+    draw_attributes_reset();
     clearok(curscr, TRUE);
     draw_invalidate();
     draw_screen(true);
@@ -472,8 +472,6 @@ void host_pump_input()
     read_keys();
 }
 
-constexpr std::int64_t tick_sleep_ns = 54'925'494;  // one timer tick, 65536 / 1193181.67 Hz
-
 void sleep_ns(std::int64_t ns)
 {
     timespec t{time_t(ns / 1000000000), long(ns % 1000000000)};
@@ -499,19 +497,17 @@ void host_idle_until(std::int64_t deadline_ns)
 }
 
 // A wait for a key: the screen brought up to date, then poll() with no timeout, which input,
-// a hang-up or a signal (a resize, a continue) ends. Without a terminal no key can come: the
-// wait is one tick's sleep, as the BIOS would have slept without this hook.
-void host_wait_input()
+// a hang-up or a signal (a resize, a continue) ends. Without a terminal no key can come.
+bool host_wait_input()
 {
     terminal_refresh();
-    if (tty.screen != Screen::active) {
-        sleep_ns(tick_sleep_ns);
-        return;
-    }
+    if (tty.screen != Screen::active)
+        return false;
     pollfd p{tty.fd, POLLIN, 0};
     const int r = poll(&p, 1, -1);
     if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
         lose_terminal();
+    return true;
 }
 
 void host_speaker(bool on, Word)

@@ -341,6 +341,8 @@ void draw_send(const char* capability)
         tputs(s, 1, _nc_outch);
 }
 
+void draw_attributes_reset() { vid_puts(A_NORMAL, 0, nullptr, _nc_outch); }
+
 void draw_invalidate()
 {
     state.valid = false;

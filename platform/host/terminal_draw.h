@@ -20,6 +20,9 @@ DrawCapabilities draw_setup();
 void draw_screen(bool full, bool cursor_after = false);
 // Forgets the terminal's state: the next draw_screen() repaints everything.
 void draw_invalidate();
+// Resets the terminal's attributes through ncurses' output (vidattr() sends to standard
+// output), so that ncurses knows them to be normal.
+void draw_attributes_reset();
 // Puts a terminfo string (by capability name) into ncurses' output, so that it goes out with
 // the next update, in the same write().
 void draw_send(const char* capability);

@@ -130,9 +130,9 @@ struct MachineHost {
     std::int64_t (*clock_ns)();
     // The video BIOS was called: the screen is in use (the host shows it from then on).
     void (*video_touched)();
-    // Blocks until input may be pending, with no deadline (a signal ends it too). nullptr:
-    // the host cannot wait for input, and the BIOS idles tick by tick instead.
-    void (*wait_input)();
+    // Blocks until input may be pending, with no deadline (a signal ends it too). False at
+    // once when no input can come; then, as with nullptr, the BIOS idles tick by tick.
+    bool (*wait_input)();
 };
 extern MachineHost machine_host;
 void machine_host_defaults();

@@ -365,22 +365,30 @@ TEST_F(Machine, LastWriteIntoVideoMemoryIsKnown)
 
 // ---- Waiting for a key ----------------------------------------------------------------------
 
-int input_waits = 0;
-
 // A key loop that only polls the keyboard lets the host block until input (no timer wake-up);
-// a loop that also reads the tick count is woken tick by tick, as a timed wait needs.
+// a loop that also reads the tick count is woken tick by tick, as a timed wait needs, and so
+// is any loop when the host says no input can come (no terminal).
+int input_waits = 0;
+bool host_can_wait = true;
+
 TEST_F(Machine, KeyWaitsBlockUntilInputUnlessTheTickCountIsRead)
 {
     const struct {
         const char* loop;
-        bool reads_ticks;
-    } cases[] = {{"polls only", false}, {"polls and reads the tick count", true}};
+        bool reads_ticks, can_wait;
+    } cases[] = {{"polls only", false, true},
+                 {"polls and reads the tick count", true, true},
+                 {"polls only, no input can come", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loop);
         bios_reset({});
         fake_host::install();
         input_waits = 0;
-        machine_host.wait_input = [] { ++input_waits; };
+        host_can_wait = c.can_wait;
+        machine_host.wait_input = [] {
+            ++input_waits;
+            return host_can_wait;
+        };
         for (int i = 0; i < 1000; ++i) {
             int16(0x01);
             ASSERT_TRUE(cpu.zero);
@@ -390,11 +398,14 @@ TEST_F(Machine, KeyWaitsBlockUntilInputUnlessTheTickCountIsRead)
         if (c.reads_ticks) {
             EXPECT_EQ(input_waits, 0);
             EXPECT_GT(fake_host::idle_calls, 0);
-        } else {
+        } else if (c.can_wait) {
             // The first 99 polls run on; from the 100th on each empty poll waits (a real
             // wait ends only with input or a signal).
             EXPECT_EQ(input_waits, 1000 - 99);
             EXPECT_EQ(fake_host::idle_calls, 0);
+        } else {
+            EXPECT_GT(input_waits, 0);
+            EXPECT_EQ(fake_host::idle_calls, input_waits);  // each refusal sleeps a tick
         }
     }
 }
@@ -407,6 +418,7 @@ TEST_F(Machine, ReadBlocksForInputAndTheKeyEndsItAtOnce)
     machine_host.wait_input = [] {
         if (++input_waits == 1)
             keyboard_press(0x1E);
+        return true;
     };
     int16(0x00);
     EXPECT_EQ(cpu.ax, 0x1E61);

@@ -64,33 +64,45 @@ mkdir -p "$work/reference-history"
 cp "$home/TAVO.DAT" "$work/reference-history/TAVO.DAT"
 for i in $(seq -w 1 30); do zoxide add "$home/d$i"; done
 
-hyperfine -N --warmup 20 --min-runs 200 --style basic \
+# Each set of commands in 10 rounds of 20 runs (after 2 warm-ups), all of them in every round,
+# so that a change in the machine's load falls on all alike; the medians are over the 200.
+rounds() {
+    local set=$1
+    shift
+    for round in $(seq 10); do
+        hyperfine -N --warmup 2 --runs 20 --style none "$@" \
+            --export-json "$work/$set.$round.json" >/dev/null 2>&1
+    done
+}
+rounds change \
     -n "static floor" "$work/floor" \
     -n minimal "$work/minimal" \
     -n "reference file work" "$work/reference $work/reference-history" \
     -n "zoxide add DIR" "zoxide add $home/d01" \
     -n "tavo DIR" "$tavo C:\\\\D01" \
     -n "tavo /B" "$tavo /B" \
-    -n "tavo (no arguments)" "$tavo" \
-    --export-json "$work/change.json" >/dev/null
+    -n "tavo (no arguments)" "$tavo"
 # /A with nothing to change: the current directory already heads the history.
 cd "$home/d01"
 "$tavo" /A >/dev/null
-hyperfine -N --warmup 20 --min-runs 200 --style basic \
+rounds add \
     -n "static floor" "$work/floor" \
-    -n "tavo /A (unchanged)" "$tavo /A" \
-    --export-json "$work/add.json" >/dev/null
+    -n "tavo /A (unchanged)" "$tavo /A"
 # Medians, and each command against the floor, the reference and zoxide of the same run.
-python3 - "$work/change.json" "$work/add.json" <<'PY'
-import json, statistics, sys
+python3 - "$work" <<'PY'
+import glob, json, statistics, sys
 print("| command | median (µs) | × static floor | × reference file work | × zoxide add |")
 print("|---|---|---|---|---|")
-for name in sys.argv[1:]:
-    results = {r["command"]: statistics.median(r["times"]) * 1e6 for r in json.load(open(name))["results"]}
+for first, name in enumerate(["change", "add"]):
+    times = {}
+    for file in sorted(glob.glob(f"{sys.argv[1]}/{name}.*.json")):
+        for r in json.load(open(file))["results"]:
+            times.setdefault(r["command"], []).extend(r["times"])
+    results = {command: statistics.median(t) * 1e6 for command, t in times.items()}
     floor = results["static floor"]
     reference, zoxide = results.get("reference file work"), results.get("zoxide add DIR")
     for command, median in results.items():
-        if command == "static floor" and name != sys.argv[1]:
+        if command == "static floor" and first:
             continue
         ratio = lambda base: f"{median / base:.2f}" if base else ""
         print(f"| {command} | {median:.0f} | {ratio(floor)} | {ratio(reference)} | {ratio(zoxide)} |")

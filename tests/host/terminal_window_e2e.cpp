@@ -151,4 +151,38 @@ TEST_F(PickListWindow, NoColorDrawsWithAttributesOnly)
     ASSERT_TRUE(coloured.wait_exit());
 }
 
+// The hardware-error pop-up (drive A's directory is missing) in small terminals: its title and
+// its selected button (red) in view at first and after moving between the buttons.
+TEST_F(PickListWindow, PopUpAndItsSelectedButtonStayOnScreen)
+{
+    const struct {
+        int rows, cols;
+    } sizes[] = {{12, 80}, {18, 60}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+        harness::Options o = options(size.rows, size.cols);
+        o.environment = {"TAVO_DRIVES=A:=" + (root / "gone").string() + ";C:=" + root.string()};
+        Session s({TAVO_BINARY, "A:\\"}, o);
+        const auto selected_shown = [&] {
+            for (int row = 0; row < s.rows(); ++row)
+                for (int col = 0; col < s.cols(); ++col)
+                    if (s.cell(row, col).bg == 1)
+                        return true;
+            return false;
+        };
+        ASSERT_TRUE(s.wait_for([&] { return find(s, " Hardware Problem ").row >= 0; }))
+            << s.screen_text();
+        ASSERT_TRUE(s.wait_idle());
+        EXPECT_TRUE(selected_shown()) << s.screen_text();
+        for (Key key : {Key::right, Key::right, Key::left}) {
+            s.press(key);
+            ASSERT_TRUE(s.wait_idle());
+            EXPECT_TRUE(selected_shown()) << s.screen_text();
+            EXPECT_GE(find(s, " Hardware Problem ").row, 0) << s.screen_text();
+        }
+        s.send("e");  // Exit program
+        ASSERT_TRUE(s.wait_exit());
+    }
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // The emulated 80 x 25 text screen drawn on the terminal: only cells whose two bytes differ
 // from the shadow copy are handed to ncurses, which in turn sends only what changed on the
 // terminal. The PC screen is centred in a larger terminal; in a smaller one the visible window
-// follows the cells the latest update changed (see `follow`). Under NO_COLOR no colour is
+// follows the cells the latest update changed (see draw_window_start). Under NO_COLOR no colour is
 // sent: light backgrounds become reverse video and bright foregrounds bold.
 #define _XOPEN_SOURCE_EXTENDED 1
 #include "terminal_draw.h"
@@ -246,20 +246,9 @@ bool place_cursor(const Geometry& g, const View& view, int* visibility_later)
     return changed;
 }
 
-// One axis of the view: where a terminal line of `size` cells starts on a screen line of
-// `extent` cells. Centred when the screen fits. Otherwise the window moves as little as it
-// must to show all the cells the update changed, and when they do not fit it is centred on
-// the cell written last; it never leaves the screen.
 int follow(int extent, int size, int current, const Span& changed, int focus)
 {
-    if (size >= extent)
-        return -((size - extent) / 2);
-    int start = current;
-    if (!changed.empty() && changed.length() <= size)
-        start = std::clamp(start, changed.last - size + 1, changed.first);
-    else if (!changed.empty())
-        start = focus - size / 2;
-    return std::clamp(start, 0, extent - size);
+    return draw_window_start(extent, size, current, changed.first, changed.last, focus);
 }
 
 // The cell the program wrote last on the shown page, or -1 when that was elsewhere.
@@ -339,6 +328,18 @@ void draw_send(const char* capability)
     const char* s = tigetstr(capability);
     if (s != nullptr && s != reinterpret_cast<char*>(-1))
         tputs(s, 1, _nc_outch);
+}
+
+int draw_window_start(int extent, int size, int current, int first, int last, int focus)
+{
+    if (size >= extent)
+        return -((size - extent) / 2);
+    int start = current;
+    if (first <= last && last - first + 1 <= size)
+        start = std::clamp(start, last - size + 1, first);
+    else if (first <= last)
+        start = focus - size / 2;
+    return std::clamp(start, 0, extent - size);
 }
 
 void draw_attributes_reset() { vid_puts(A_NORMAL, 0, nullptr, _nc_outch); }

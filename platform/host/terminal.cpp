@@ -299,19 +299,18 @@ void leave_screen()
 }
 
 // Draws. When ncurses is off the screen (at the first frame, and after a suspension) it
-// comes back in the update, and keypad mode follows in a second write() with the cursor's
-// visibility: hidden before the terminal's entry (smcup) it would be saved hidden with the
-// main screen by terminals that save it, and stay hidden after a restore that shows the
-// cursor before leaving (the shell functions' after a SIGKILL).
+// comes back in the update, keypad mode with it; ncurses then sends keypad mode once more,
+// in a write() of its own, when told of it (or it would at its first key read, inside the
+// update of the first key).
 void update_screen(bool full)
 {
     if (!isendwin()) {
         draw_screen(full);
         return;
     }
-    draw_screen(true, true);
+    draw_send("smkx");
+    draw_screen(true);
     keypad(stdscr, TRUE);
-    doupdate();  // what keypad() left unsent, on a terminal without keypad mode
     static bool keys_learnt = false;  // the key table exists once keypad mode is on
     if (!keys_learnt) {
         keys_learnt = true;

@@ -222,9 +222,8 @@ void set_cursor_visibility(int visible)
     state.cursor_visibility = visible;
 }
 
-// Places the cursor; true when it moved or changed visibility. The visibility is sent at
-// once, or left in `visibility_later` when that is set.
-bool place_cursor(const Geometry& g, const View& view, int* visibility_later)
+// Places the cursor; true when it moved or changed visibility.
+bool place_cursor(const Geometry& g, const View& view)
 {
     const Byte page = peek8(bda_segment, bda_active_page);
     const Word position = peek16(bda_segment, Word(bda_cursor_positions + 2 * (page & 7)));
@@ -237,10 +236,7 @@ bool place_cursor(const Geometry& g, const View& view, int* visibility_later)
                          (shown && (y != state.cursor_y || x != state.cursor_x));
     if (shown)
         wmove(stdscr, y, x);
-    if (visibility_later)
-        *visibility_later = shown ? 1 : 0;
-    else
-        set_cursor_visibility(shown ? 1 : 0);
+    set_cursor_visibility(shown ? 1 : 0);
     state.cursor_y = y;
     state.cursor_x = x;
     return changed;
@@ -350,7 +346,7 @@ void draw_invalidate()
     state.cursor_visibility = -1;
 }
 
-void draw_screen(bool full, bool cursor_after)
+void draw_screen(bool full)
 {
     const Geometry g = current_geometry();
     if (state.shadow.empty() || !g.same_screen(state.geometry)) {
@@ -380,13 +376,10 @@ void draw_screen(bool full, bool cursor_after)
     }
     bool changed = full || !state.changed.empty();
     state.valid = true;
-    int visibility = -1;
-    if (place_cursor(g, view, cursor_after ? &visibility : nullptr))
+    if (place_cursor(g, view))
         changed = true;
-    if (changed) {
-        wnoutrefresh(stdscr);
-        doupdate();
-    }  // else busy polling of the keyboard costs one comparison, no output
-    if (visibility >= 0)
-        set_cursor_visibility(visibility);
+    if (!changed)
+        return;  // busy polling of the keyboard costs one comparison, no output
+    wnoutrefresh(stdscr);
+    doupdate();
 }

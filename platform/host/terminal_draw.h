@@ -15,9 +15,8 @@ struct DrawCapabilities {
 DrawCapabilities draw_setup();
 // Draws the cells that changed since the last call (every cell when `full` or when the
 // terminal size, the video mode or the visible window changed), places the cursor, and
-// updates the terminal. With `cursor_after` the cursor's visibility is put into ncurses'
-// output after the update, to go out with whatever is sent next.
-void draw_screen(bool full, bool cursor_after = false);
+// updates the terminal.
+void draw_screen(bool full);
 // Forgets the terminal's state: the next draw_screen() repaints everything.
 void draw_invalidate();
 // One axis of the visible window: the first screen line (row or column) the terminal shows,

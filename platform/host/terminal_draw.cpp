@@ -1,8 +1,8 @@
 // The emulated 80 x 25 text screen drawn on the terminal: only cells whose two bytes differ
 // from the shadow copy are handed to ncurses, which in turn sends only what changed on the
-// terminal. The PC screen is centred in a larger terminal; in a smaller one the visible window
-// follows the cells the latest update changed (see draw_window_start). Under NO_COLOR no colour is
-// sent: light backgrounds become reverse video and bright foregrounds bold.
+// terminal. The PC screen is centred in a larger terminal; in a smaller one the visible
+// window follows the cells the latest update changed (see draw_window_start). Under NO_COLOR
+// no colour is sent: light backgrounds become reverse video and bright foregrounds bold.
 #define _XOPEN_SOURCE_EXTENDED 1
 #include "terminal_draw.h"
 

@@ -193,22 +193,36 @@ void on_continue_signal(int)
 
 void on_window_change(int) { window_changed = 1; }
 
-// Installed before ncurses starts, so that ncurses keeps its hands off them. A signal the
-// user had ignored (nohup, a background job) stays ignored.
-void install_signal_handlers()
+// Ctrl+C while the terminal is not in raw mode goes where DOS sends it, from the start: a
+// path-changer may run before any screen, or without one. A Ctrl+C the user had ignored
+// (a background job) stays ignored.
+void install_interrupt_handler()
 {
-    const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
+    sigaction(SIGINT, nullptr, &previous_actions[SIGINT]);
+    if (previous_actions[SIGINT].sa_handler == SIG_IGN)
+        return;
+    struct sigaction interrupt {};
+    interrupt.sa_handler = on_interrupt_signal;
+    sigemptyset(&interrupt.sa_mask);
+    interrupt.sa_flags = SA_RESTART;  // an ignored Ctrl+C must not fail a file call
+    sigaction(SIGINT, &interrupt, nullptr);
+}
+
+// The other signals matter only once the screen is up (the terminal to restore, a repaint),
+// so a command that shows none spends no system calls on them. Installed before ncurses
+// starts, so that ncurses keeps its hands off them; a signal the user had ignored (nohup)
+// stays ignored.
+void install_screen_signal_handlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    const int fatal[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
     for (int sig : fatal) {
         sigaction(sig, nullptr, &previous_actions[sig]);
         if (previous_actions[sig].sa_handler != SIG_IGN)
             set_handler(sig, on_fatal_signal);
-    }
-    struct sigaction interrupt {};
-    sigaction(SIGINT, nullptr, &interrupt);
-    if (interrupt.sa_handler == on_fatal_signal) {
-        interrupt.sa_handler = on_interrupt_signal;
-        interrupt.sa_flags = SA_RESTART;  // an ignored Ctrl+C must not fail a file call
-        sigaction(SIGINT, &interrupt, nullptr);
     }
     struct sigaction old {};
     sigaction(SIGTSTP, nullptr, &old);
@@ -262,6 +276,7 @@ void configure_input()
 
 bool open_screen()
 {
+    install_screen_signal_handlers();
     tcgetattr(tty.fd, &tty.shell_modes);
     std::setlocale(LC_CTYPE, "");
     tty.out = fdopen(fcntl(tty.fd, F_DUPFD_CLOEXEC, 0), "w");
@@ -537,7 +552,7 @@ void terminal_install()
         return;
     installed = true;
     dos_ctrl_c_vector = get_vector(0x23);  // called once the BIOS is set up
-    install_signal_handlers();
+    install_interrupt_handler();
     std::atexit(terminal_shutdown);
 }
 

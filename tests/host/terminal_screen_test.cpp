@@ -142,8 +142,9 @@ TEST(TerminalScreen, CentredInALargerTerminalFollowingTheDrawingInASmallerOne)
         ASSERT_TRUE(s.wait_idle());
         EXPECT_EQ(s.cell(c.frame_row, c.frame_col).ch, U'╔');
         EXPECT_EQ(s.cell(c.frame_row, c.frame_col + 39).ch, U'╗');
-        if (c.frame_col > 0)
+        if (c.frame_col > 0) {
             EXPECT_EQ(s.cell(c.frame_row, c.frame_col - 1).ch, U' ');
+        }
         EXPECT_EQ(s.row_text(c.key_row).substr(std::size_t(c.key_col)), "key 0: none");
     }
 }

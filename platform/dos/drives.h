@@ -27,6 +27,10 @@ std::vector<std::string> split(const std::string& text, bool (*separator)(char))
 
 // Host root of a mapped drive (1 = A); empty for a drive that is not mapped.
 std::string drive_root(int drive);
+// The DOS path ("D:\SYNC\TAVO.DAT") of an absolute host path, named by the drive with the
+// deepest root that holds it, each name by its DOS name (see dos_name); empty when no drive
+// holds it or one of its names is in a clash (see can_name).
+std::string dos_path_of(const std::string& host_path);
 
 // Finds the DOS name `name` in the host directory `directory` (see look_up in names.h):
 // the exact name first, else the byte-wise smallest name equal to it ignoring case.

@@ -13,6 +13,8 @@ work=$(cd -P -- "$work" && pwd -P)
 prefix="$work/my prefix"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# shellcheck source-path=SCRIPTDIR/../support source=shells_move.sh
+. "${BASH_SOURCE[0]%/*}/../support/shells_move.sh"
 
 if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
     cat -- "$work/install.log"
@@ -54,31 +56,7 @@ fi
 
 # Each shell loads its installed function and moves with it. A decoy tavo first on PATH
 # would leave the shell where it was: the function must run the installed program.
-mkdir -p "$work/c/sub dir" "$work/decoy" "$work/tmp"
-printf '#!/bin/sh\nexit 99\n' >"$work/decoy/tavo"
-chmod +x "$work/decoy/tavo"
-export PATH="$work/decoy:$PATH" TMPDIR="$work/tmp" HOME="$work/c"
-export TAVO_DRIVES="C:=$work/c;Z:=/"
-unset TAVO_DIRS TAVO_RECORD
-for shell in bash zsh fish; do
-    if ! command -v "$shell" >/dev/null; then
-        [ "$shell" = bash ] && fail "bash not installed"
-        echo "$shell not installed: skipped"
-        continue
-    fi
-    rm -f -- "$work/c/TAVO.DAT" "$work/where"
-    case $shell in
-    bash) line=". '$prefix/share/tavo/tavo.bash'" rc=--norc st='$?' ;;
-    zsh) line="source '$prefix/share/tavo/tavo.zsh'" rc=-f st='$?' ;;
-    fish) line="source '$prefix/share/tavo/tavo.fish'" rc=--no-config st='$status' ;;
-    esac
-    (cd / && "$shell" "$rc" -c "$line; tavo 'C:\\SUB DIR' >/dev/null; echo $st \$PWD >'$work/where'") \
-        </dev/null >"$work/$shell.log" 2>&1
-    got=$(cat -- "$work/where" 2>/dev/null)
-    [ "$got" = "0 $work/c/sub dir" ] || fail "$shell: expected [0 $work/c/sub dir], got [$got]; $(cat -- "$work/$shell.log")"
-    [ -f "$work/c/TAVO.DAT" ] || fail "$shell: the change was not recorded in C:\\TAVO.DAT"
-done
-[ -z "$(ls -A -- "$work/tmp")" ] || fail "hand-off files left behind"
+shells_move "$prefix/share/tavo"
 
 # The installed functions load the completion installed in the shell's vendor place under
 # the same prefix; a copy the shell finds by itself (a vendor copy elsewhere) is left to it.

@@ -14,6 +14,8 @@ trap 'rm -rf -- "$work"' EXIT
 work=$(cd -P -- "$work" && pwd -P)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# shellcheck source-path=SCRIPTDIR/../support source=shells_move.sh
+. "${BASH_SOURCE[0]%/*}/../support/shells_move.sh"
 
 if ! (cd -- "$build" && "$cpack" -G 'DEB;TGZ' -B "$work/out") >"$work/cpack.log" 2>&1; then
     cat -- "$work/cpack.log"
@@ -122,31 +124,7 @@ esac
 
 # Each shell file of the tree, in its real shell, runs the program of the same tree (a decoy
 # tavo first on PATH would leave the shell where it was), moves the shell and records.
-mkdir -p "$work/c/sub dir" "$work/decoy" "$work/tmp"
-printf '#!/bin/sh\nexit 99\n' >"$work/decoy/tavo"
-chmod +x "$work/decoy/tavo"
-export PATH="$work/decoy:$PATH" TMPDIR="$work/tmp" HOME="$work/c"
-export TAVO_DRIVES="C:=$work/c;Z:=/"
-unset TAVO_DIRS TAVO_RECORD
-for shell in bash zsh fish; do
-    if ! command -v "$shell" >/dev/null; then
-        [ "$shell" = bash ] && fail "bash not installed"
-        echo "$shell not installed: skipped"
-        continue
-    fi
-    rm -f -- "$work/c/TAVO.DAT" "$work/where"
-    case $shell in
-    bash) line=". '$root/usr/share/tavo/tavo.bash'" rc=--norc st='$?' ;;
-    zsh) line="source '$root/usr/share/tavo/tavo.zsh'" rc=-f st='$?' ;;
-    fish) line="source '$root/usr/share/tavo/tavo.fish'" rc=--no-config st='$status' ;;
-    esac
-    (cd / && "$shell" "$rc" -c "$line; tavo 'C:\\SUB DIR' >/dev/null; echo $st \$PWD >'$work/where'") \
-        </dev/null >"$work/$shell.log" 2>&1
-    got=$(cat -- "$work/where" 2>/dev/null)
-    [ "$got" = "0 $work/c/sub dir" ] || fail "$shell: expected [0 $work/c/sub dir], got [$got]; $(cat -- "$work/$shell.log")"
-    [ -f "$work/c/TAVO.DAT" ] || fail "$shell: the change was not recorded in C:\\TAVO.DAT"
-done
-[ -z "$(ls -A -- "$work/tmp")" ] || fail "hand-off files left behind"
+shells_move "$root/usr/share/tavo"
 
 # The completion files of the tree load in their shells and register a completion for tavo.
 for c in "${completions[@]}"; do

@@ -83,16 +83,6 @@ sed -i "s|FUNCTION|$work/tree/shell/tavo.$shell|" "$script"
 (cd "$work" && timeout 60 "$shell" "$script") </dev/null >"$work/log" 2>&1
 
 failures=0
-expect() {  # expect FILE TEXT WHAT
-    local got
-    got=$(cat -- "$OUT/$1" 2>/dev/null; printf x)
-    got=${got%x}
-    got=${got%$'\n'}
-    if [ "$got" != "$2" ]; then
-        printf '%s: %s: expected [%q], got [%q]\n' "$shell" "$3" "$2" "$got"
-        failures=$((failures + 1))
-    fi
-}
 expect before_first "" "no hand-off file before the first run"
 expect first "$work/c/src" "first run"
 handoff=$(cat -- "$OUT/after_first" 2>/dev/null)

@@ -79,16 +79,6 @@ esac
 unset TAVO_DIRS
 "$shell" -c "$installed" </dev/null >>"$work/log" 2>&1
 
-expect() {  # expect FILE TEXT WHAT
-    local got
-    got=$(cat -- "$OUT/$1" 2>/dev/null; printf x)
-    got=${got%x}
-    got=${got%$'\n'}
-    if [ "$got" != "$2" ]; then
-        printf '%s: %s: expected [%q], got [%q]\n' "$shell" "$3" "$2" "$got"
-        failures=$((failures + 1))
-    fi
-}
 for i in "${!names[@]}"; do
     expect "s$i" 0 "status for ${names[$i]@Q}"
     expect "p$i" "$work/c/${names[$i]}" "directory for ${names[$i]@Q}"

@@ -1,7 +1,8 @@
 # Sourced first by the tests that run one shell's function in that real shell (tests/shell,
 # tests/install): takes the arguments SHELL PROGRAM SHELL_DIR, skips the test (77) when the
 # shell is missing, and makes a scratch folder $work (its path free of symbolic links) that
-# is removed when the test ends.
+# is removed when the test ends. It also gives `expect`, the check of one file the shell
+# script wrote into $OUT.
 set -u
 shell=$1 program=$2 shell_dir=$3
 command -v "$shell" >/dev/null || { echo "$shell not installed"; exit 77; }
@@ -9,3 +10,14 @@ command -v "$shell" >/dev/null || { echo "$shell not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 work=$(cd -P -- "$work" && pwd -P)
+
+expect() {  # expect FILE TEXT WHAT: $OUT/FILE holds TEXT (one final newline aside), else counts a failure
+    local got
+    got=$(cat -- "$OUT/$1" 2>/dev/null; printf x)
+    got=${got%x}
+    got=${got%$'\n'}
+    if [ "$got" != "$2" ]; then
+        printf '%s: %s: expected [%q], got [%q]\n' "$shell" "$3" "$2" "$got"
+        failures=$((failures + 1))
+    fi
+}

@@ -186,6 +186,26 @@ protected:
         return {"LD_PRELOAD=" FAULT_SHIM, "TAVO_FAULT_DIR=" + drive.root(),
                 "ASAN_OPTIONS=verify_asan_link_order=0"};
     }
+    // The place (counted from 1) of the first file call named `call` that a clean change to
+    // C:\W from C:\Z makes under the shim, or 0; the history is h3 again afterwards.
+    int first_call(const std::string& call)
+    {
+        drive.put("C:\\TAVO.DAT", h3);
+        std::string log = drive.root() + ".calls";
+        std::vector<std::string> shim = shim_environment();
+        Result clean = run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
+                           environment({shim[0], shim[1], shim[2], "TAVO_FAULT_LOG=" + log}));
+        EXPECT_EQ(clean.status, 0);
+        std::ifstream calls(log);
+        std::string line;
+        int at = 0;
+        for (int k = 1; at == 0 && std::getline(calls, line); ++k)
+            if (line.find(" " + call) != std::string::npos)
+                at = k;
+        ::unlink(log.c_str());
+        drive.put("C:\\TAVO.DAT", h3);
+        return clean.status == 0 ? at : 0;
+    }
     // Holds the lock that every rewrite of the history takes (the directory's flock).
     int hold_lock(int kind = LOCK_EX) const
     {
@@ -282,22 +302,10 @@ TEST_F(Hostile, DefaultWaitIsFiveSecondsAndALockLetGoMeanwhileIsTaken)
 // up after its wait, and Retry then finishes the rewrite on the state it left.
 TEST_F(Hostile, PopUpKeepsTheLockAndRetryFinishesTheRewrite)
 {
-    drive.put("C:\\TAVO.DAT", h3);
-    std::string log = drive.root() + ".calls";
     std::vector<std::string> shim = shim_environment();
     // Where the rename falls among the file calls of this change.
-    Result clean = run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
-                       environment({shim[0], shim[1], shim[2], "TAVO_FAULT_LOG=" + log}));
-    ASSERT_EQ(clean.status, 0);
-    std::ifstream calls(log);
-    std::string line;
-    int rename_at = 0;
-    for (int k = 1; std::getline(calls, line); ++k)
-        if (rename_at == 0 && line.find(" rename") != std::string::npos)
-            rename_at = k;
-    ::unlink(log.c_str());
+    const int rename_at = first_call("rename");
     ASSERT_GT(rename_at, 0);
-    drive.put("C:\\TAVO.DAT", h3);
 
     harness::Options options;
     options.directory = drive.host("C:\\Z");
@@ -426,21 +434,9 @@ TEST_F(Hostile, AnythingButAFileIsRefusedBeforeTheSwapWithoutBlocking)
 // the next run puts it back.
 TEST_F(Hostile, OldCopyThatCannotBePutBackIsReported)
 {
-    drive.put("C:\\TAVO.DAT", h3);
-    std::string log = drive.root() + ".calls";
     std::vector<std::string> shim = shim_environment();
-    Result clean = run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
-                       environment({shim[0], shim[1], shim[2], "TAVO_FAULT_LOG=" + log}));
-    ASSERT_EQ(clean.status, 0);
-    std::ifstream calls(log);
-    std::string line;
-    int write_at = 0;
-    for (int k = 1; std::getline(calls, line); ++k)
-        if (write_at == 0 && line.find(" write") != std::string::npos)
-            write_at = k;
-    ::unlink(log.c_str());
+    const int write_at = first_call("write");
     ASSERT_GT(write_at, 0);
-    drive.put("C:\\TAVO.DAT", h3);
     // ENOSPC from the write on: the rename back fails as well.
     Result r =
         run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),

@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include "codepage.h"
+
 extern char** environ;
 
 namespace harness {
@@ -175,25 +177,6 @@ bool group_waiting(const Group& g)
             return false;
     }
     return reader;
-}
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 std::vector<std::string> child_environment(const Options& o)
@@ -638,7 +621,7 @@ std::string Session::row_text(int row) const
         if (c.chars[0] == std::uint32_t(-1))
             continue;  // right half of a wide character
         const char32_t ch = c.chars[0] == 0 ? U' ' : char32_t(c.chars[0]);
-        append_utf8(out, ch);
+        codepage::utf8_append(out, ch);
         if (ch != U' ')
             kept = out.size();
     }
@@ -687,7 +670,7 @@ termios Session::modes() const
 std::string utf8(char32_t c)
 {
     std::string out;
-    append_utf8(out, c);
+    codepage::utf8_append(out, c);
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_tree.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -31,17 +32,14 @@ constexpr int black = 0, light_grey = 7, blue = 4;
 // Host directories for drives C: and D:, a history file on C: and a hand-off file.
 class SelectProgram : public ::testing::Test {
 protected:
-    fs::path root;
+    TempTree tree{"tavo-select-e2e"};
+    const fs::path root{tree.root()};
 
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tavo-select-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = fs::canonical(pattern);
         fs::create_directories(root / "c" / "work");
         fs::create_directories(root / "d" / "data");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     fs::path history() const { return root / "c" / "TAVO.DAT"; }
     fs::path handoff() const { return root / "handoff"; }

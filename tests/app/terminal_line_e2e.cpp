@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/temp_tree.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -23,9 +24,8 @@ class TerminalLine : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TerminalLine, CursorStartsALineAfterTheLastMessage)
 {
-    std::string pattern = (fs::temp_directory_path() / "tavo-line-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::path home = fs::canonical(pattern);
+    const TempTree tree("tavo-line");
+    const fs::path home = tree.root();
 
     harness::Options options;
     options.directory = home;
@@ -40,7 +40,6 @@ TEST_P(TerminalLine, CursorStartsALineAfterTheLastMessage)
     EXPECT_EQ(session.cursor().row, GetParam().first_blank_row) << session.screen_text();
     EXPECT_EQ(session.cursor().col, 0) << session.screen_text();
     EXPECT_EQ(session.row_text(GetParam().first_blank_row), "");
-    fs::remove_all(home);
 }
 
 // No argument: banner, then "\nCurrent directory is C:\" with no line end of its own.
@@ -54,9 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, TerminalLine, ::testing::Values(Case{nullptr,
 // and the cursor comes back after it rather than to the start of its line.
 TEST(TerminalLineAfterList, BannerStaysAndTheNextLineStartsBelowIt)
 {
-    std::string pattern = (fs::temp_directory_path() / "tavo-line-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::path home = fs::canonical(pattern);
+    const TempTree tree("tavo-line");
+    const fs::path home = tree.root();
     {
         std::FILE* history = std::fopen((home / "TAVO.DAT").c_str(), "wb");
         ASSERT_NE(history, nullptr);
@@ -77,7 +75,6 @@ TEST(TerminalLineAfterList, BannerStaysAndTheNextLineStartsBelowIt)
     EXPECT_FALSE(session.alternate_screen());
     EXPECT_EQ(session.row_text(0), "TAVO 1.0 - change drive and directory, and back again");
     EXPECT_EQ(session.cursor(), (harness::Position{1, 0})) << session.screen_text();
-    fs::remove_all(home);
 }
 
 }  // namespace

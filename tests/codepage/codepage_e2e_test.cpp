@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/exec_line.h"
+#include "../support/temp_tree.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -41,22 +43,13 @@ TerminalRun run_on_terminal(const std::vector<std::string>& arguments,
                             const std::vector<std::string>& environment,
                             const std::string& directory)
 {
-    std::vector<std::string> args{TAVO_BINARY};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const ExecLine line(TAVO_BINARY, arguments, environment);
     int master = -1;
     const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (child == 0) {
         if (::chdir(directory.c_str()) != 0)
             ::_exit(120);
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execve(line.program(), line.argv(), line.envp());
         ::_exit(121);
     }
     TerminalRun run;
@@ -106,18 +99,15 @@ std::string controls_in(const std::string& bytes, bool bell_allowed)
 
 class CodePageProgram : public testing::Test {
 protected:
-    fs::path root;
+    TempTree tree{"tavo-codepage-e2e"};
+    const fs::path root{tree.root()};
 
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tavo-codepage-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = fs::canonical(pattern);
         fs::create_directories(c() / cafe / creme);
         fs::create_directories(c() / nihon / shiryo);
         fs::create_directories(c() / evil);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     fs::path c() const { return root / "c"; }
     fs::path handoff() const { return root / "handoff"; }

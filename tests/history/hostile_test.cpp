@@ -24,8 +24,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../support/exec_line.h"
 #include "../support/scratch_drive.h"
 #include "exit_status.h"
 #include "harness.h"
@@ -67,6 +69,7 @@ Result run(const std::string& program, const std::vector<std::string>& arguments
     if (::pipe(out) != 0 || ::pipe(err) != 0)
         std::abort();
     environment.push_back("PWD=" + cwd);
+    const ExecLine line(program, arguments, std::move(environment));
     auto started = std::chrono::steady_clock::now();
     pid_t child = ::fork();
     if (child == 0) {
@@ -77,18 +80,9 @@ Result run(const std::string& program, const std::vector<std::string>& arguments
         ::dup2(null, 0);
         for (int fd : {out[0], out[1], err[0], err[1]})
             ::close(fd);
-        std::vector<std::string> args{program};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
         if (::chdir(cwd.c_str()) != 0)
             ::_exit(120);
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(line.program(), line.argv(), line.envp());
         ::_exit(121);
     }
     ::close(out[1]);

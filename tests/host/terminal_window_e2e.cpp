@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_tree.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -23,19 +24,16 @@ constexpr int entries = 23;  // a full list: the box fills all 25 rows
 
 class PickListWindow : public ::testing::Test {
 protected:
-    fs::path root;
+    TempTree tree{"tavo-window-e2e"};
+    const fs::path root{tree.root()};
 
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tavo-window-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = fs::canonical(pattern);
         std::ofstream out(root / "TAVO.DAT", std::ios::binary);
         out << entries << " 1\r\n";
         for (int i = 0; i < entries; ++i)
             out << "C:\\DIR" << i << "\r\n";
     }
-    void TearDown() override { fs::remove_all(root); }
 
     harness::Options options(int rows, int cols, std::vector<std::string> more = {}) const
     {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_tree.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -48,13 +49,11 @@ bool line_is(const Session& s, const std::string& line)
 
 class CompletionInShell : public ::testing::TestWithParam<Shell> {
 protected:
-    fs::path root;
+    TempTree tree{"tavo-complete"};
+    const fs::path root{tree.root()};
 
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tavo-complete-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = fs::canonical(pattern);
         for (const char* dir : {"tree/shell/completion", "tree/build", "c/src", "c/Sources",
                                 "c/my dir", "d/work", "tmp", "home"})
             fs::create_directories(root / dir);
@@ -66,7 +65,6 @@ protected:
         std::ofstream(root / "c" / "TAVO.DAT", std::ios::binary)
             << "2 1\r\nD:\\work\r\nC:\\src\r\n";
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // Ctrl+U drops the line (bash, zsh and fish alike; Ctrl+C would flush what follows),
     // Ctrl+L clears the screen: then only the prompt shows.

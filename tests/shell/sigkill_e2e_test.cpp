@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_tree.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -83,15 +84,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SigkillInShell : public ::testing::TestWithParam<Case> {
 protected:
-    fs::path root;
-
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tavo-sigkill-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = fs::canonical(pattern);
-    }
-    void TearDown() override { fs::remove_all(root); }
+    TempTree tree{"tavo-sigkill"};
+    const fs::path root{tree.root()};
 };
 
 TEST_P(SigkillInShell, TerminalComesBackAsItWas)

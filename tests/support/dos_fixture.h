@@ -18,44 +18,10 @@
 #include <vector>
 
 #include "dos.h"
+#include "exec_line.h"
+#include "temp_tree.h"
 
 namespace fs = std::filesystem;
-
-// A fresh directory, removed with everything in it at the end.
-class TempTree {
-public:
-    TempTree()
-    {
-        std::string pattern = fs::temp_directory_path().string() + "/tavo-test.XXXXXX";
-        root_ = fs::canonical(::mkdtemp(pattern.data())).string();
-    }
-    ~TempTree()
-    {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-
-    const std::string& root() const { return root_; }
-    std::string path(const std::string& below) const { return root_ + "/" + below; }
-    std::string mkdir(const std::string& below) const
-    {
-        fs::create_directories(path(below));
-        return path(below);
-    }
-    std::string write(const std::string& below, const std::string& text,
-                      bool executable = false) const
-    {
-        std::ofstream(path(below), std::ios::binary) << text;
-        if (executable)
-            ::chmod(path(below).c_str(), 0755);
-        return path(below);
-    }
-
-private:
-    std::string root_;
-};
 
 inline std::string read_file(const std::string& name)
 {
@@ -133,16 +99,7 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
 {
     char out_name[] = "/tmp/tavo-out.XXXXXX", err_name[] = "/tmp/tavo-err.XXXXXX";
     int out = ::mkstemp(out_name), err = ::mkstemp(err_name);
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const ExecLine line(program, arguments, environment);
     std::fflush(nullptr);
     pid_t child = ::fork();
     if (child == 0) {
@@ -152,7 +109,7 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
         ::dup2(null, 0);
         if (::chdir(cwd.c_str()) != 0)
             ::_exit(120);
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(line.program(), line.argv(), line.envp());
         ::_exit(121);
     }
     ::close(out);

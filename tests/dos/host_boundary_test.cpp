@@ -23,6 +23,13 @@ protected:
             tree.mkdir(dir);
         tree.write("c/src/notes.txt", "");
     }
+    // `text` with each "@" in it standing for the tree's root (the rows cannot know it).
+    std::string rooted(std::string text) const
+    {
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, tree.root());
+        return text;
+    }
     std::string map() const { return "C:=" + tree.path("c") + ";D:=" + tree.path("d"); }
     std::vector<std::string> environment(const std::string& drives,
                                          std::vector<std::string> more = {}) const
@@ -74,14 +81,8 @@ class HostPaths : public Boundary, public testing::WithParamInterface<HostPath> 
 TEST_P(HostPaths, BecomeTheirDosPath)
 {
     const HostPath& row = GetParam();
-    std::string argument = row.argument;
-    if (argument[0] == '@')
-        argument = tree.root() + argument.substr(1);
-    Finished result = run({argument}, row.cwd);
-    std::string output = row.output;
-    if (std::size_t at = output.find('@'); at != std::string::npos)
-        output.replace(at, 1, tree.root());
-    EXPECT_EQ(result.output, banner + output);
+    Finished result = run({rooted(row.argument)}, row.cwd);
+    EXPECT_EQ(result.output, banner + rooted(row.output));
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(goes_to(), tree.path(row.goes_to));
@@ -277,16 +278,11 @@ class Completes : public Boundary, public testing::WithParamInterface<Completion
 TEST_P(Completes, CandidatesOnePerLine)
 {
     const Completion& row = GetParam();
-    std::string word = row.word;
-    if (word[0] == '@')
-        word = tree.root() + word.substr(1);
+    const std::string word = rooted(row.word);
     for (const std::string shell : {"bash", "zsh", "fish"}) {
         Finished result =
             run_in(tree.path(row.cwd), {word}, environment(map(), {"TAVO_COMPLETE=" + shell}));
-        std::string expected = row.candidates;
-        for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
-            expected.replace(at, 1, tree.root());
-        EXPECT_EQ(result.output, expected) << shell;
+        EXPECT_EQ(result.output, rooted(row.candidates)) << shell;
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.errors, "");
     }

@@ -84,6 +84,12 @@ bool shows_title(const Session& s, int row)
     return s.row_text(row).find(title) != std::string::npos;
 }
 
+// The list's title is on `top` and the program waits for a key.
+bool list_up(Session& s, int top = 10)
+{
+    return s.wait_for([&] { return shows_title(s, top); }) && s.wait_idle();
+}
+
 int exit_code(const std::optional<int>& status)
 {
     return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
@@ -106,8 +112,7 @@ TEST_P(Box, PlaceFrameAndColours)
     write_history(c.history);
     const std::string before = read(history());
     Session s({TAVO_BINARY, "/S"}, options());
-    ASSERT_TRUE(s.wait_for([&] { return shows_title(s, c.top); })) << s.screen_text();
-    ASSERT_TRUE(s.wait_idle());
+    ASSERT_TRUE(list_up(s, c.top)) << s.screen_text();
     const int bottom = c.top + c.height - 1, right = c.left + c.width - 1;
 
     EXPECT_EQ(s.cell(c.top, c.left).ch, U'╔');
@@ -186,8 +191,7 @@ TEST_F(SelectProgram, DriveLetterChoosesAtOnceAndTheHistoryStays)
     write_history({"2 1", "C:\\WORK", "D:\\DATA"});
     const std::string before = read(history());
     Session s({TAVO_BINARY, "/S"}, options());
-    ASSERT_TRUE(s.wait_for([&] { return shows_title(s, 10); })) << s.screen_text();
-    ASSERT_TRUE(s.wait_idle());
+    ASSERT_TRUE(list_up(s)) << s.screen_text();
     s.send("d");
     EXPECT_EQ(exit_code(s.wait_exit()), 0);
     EXPECT_EQ(handed_off(), (root / "d" / "data").string());
@@ -199,8 +203,7 @@ TEST_F(SelectProgram, SameDriveLetterBeepsThenBarAndEnterChoose)
     write_history({"2 1", "C:\\WORK", "C:\\"});
     const std::string before = read(history());
     Session s({TAVO_BINARY, "/S"}, options());
-    ASSERT_TRUE(s.wait_for([&] { return shows_title(s, 10); })) << s.screen_text();
-    ASSERT_TRUE(s.wait_idle());
+    ASSERT_TRUE(list_up(s)) << s.screen_text();
     s.send("c");
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(s.bells(), 1);
@@ -217,8 +220,7 @@ TEST_F(SelectProgram, EnterChangesToTheHighlightedEntry)
 {
     write_history({"2 1", "C:\\", "C:\\WORK"});
     Session s({TAVO_BINARY, "/S"}, options());
-    ASSERT_TRUE(s.wait_for([&] { return shows_title(s, 10); })) << s.screen_text();
-    ASSERT_TRUE(s.wait_idle());
+    ASSERT_TRUE(list_up(s)) << s.screen_text();
     s.press(Key::down);
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(s.cell(12, 22).bg, light_grey);

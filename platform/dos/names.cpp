@@ -379,27 +379,29 @@ void take_away(View& view, const std::string& name)
         mark_clashes(view);
 }
 
+// The view kept of the directory that holds `host_path` (its last name left in `name`), or
+// nullptr when none is kept.
+View* kept_view(const std::string& host_path, std::string& name)
+{
+    std::string directory;
+    if (!split_path(host_path, directory, name))
+        return nullptr;
+    auto found = views.find(directory);
+    return found == views.end() ? nullptr : &found->second;
+}
+
 void appeared(const std::string& host_path)
 {
-    std::string directory, name;
-    if (!split_path(host_path, directory, name))
-        return;
-    auto found = views.find(directory);
-    if (found == views.end())
-        return;
-    if (!holds(found->second, name))
-        add(found->second, name);
+    std::string name;
+    if (View* view = kept_view(host_path, name); view && !holds(*view, name))
+        add(*view, name);
 }
 
 void disappeared(const std::string& host_path)
 {
-    std::string directory, name;
-    if (!split_path(host_path, directory, name))
-        return;
-    auto found = views.find(directory);
-    if (found == views.end())
-        return;
-    take_away(found->second, name);
+    std::string name;
+    if (View* view = kept_view(host_path, name))
+        take_away(*view, name);
 }
 
 }  // namespace

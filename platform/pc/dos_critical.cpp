@@ -1,0 +1,52 @@
+// The critical-error interface over INT 24h. DOS calls the entry in start.S with the drive
+// and the read/write bit in AX and the error code in DI; the program's handler answers
+// with _hardresume. Retry goes back to DOS as "retry". "End the program" answers "fail",
+// so that DOS returns from the failing call, and the program then ends at once with
+// status 7 (dos::int21 sees the request), without its exit routines.
+#include "dos.h"
+#include "dos_internal.h"
+
+extern "C" {
+void pc_critical_entry();
+[[noreturn]] void pc_critical_resume(int al);
+void pc_critical_error(unsigned device_status, unsigned error_code);
+}
+
+namespace dos {
+
+extern bool hard_end_requested;
+
+namespace {
+HardErrorHandler handler = nullptr;
+constexpr int dos_retry = 1, dos_fail = 3;
+}  // namespace
+
+void _harderr(HardErrorHandler routine)
+{
+    handler = routine;
+    cpu.ax = 0x2524;
+    cpu.ds = pc_code_segment;
+    cpu.dx = near_offset(reinterpret_cast<const void*>(pc_critical_entry));
+    int21();
+}
+
+void _hardresume(int reply)
+{
+    if (reply == hard_retry)
+        pc_critical_resume(dos_retry);
+    hard_end_requested = true;
+    pc_critical_resume(dos_fail);
+}
+
+}  // namespace dos
+
+void pc_critical_error(unsigned device_status, unsigned error_code)
+{
+    // The bits of AH other than the write bit say which area failed and what may be
+    // answered; the handler takes the drive and the write bit only.
+    device_status &= 0x01FF;
+    if (dos::handler)
+        dos::handler(device_status, error_code, nullptr);
+    // A handler that returns without a reply ends the program.
+    dos::_hardresume(dos::hard_end_program);
+}

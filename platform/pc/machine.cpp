@@ -1,0 +1,112 @@
+// The machine layer on a real PC: block moves to far memory, the interrupt vectors (through
+// DOS functions 25h and 35h) and the slots that enter the program's own handlers.
+#include "machine.h"
+
+#include <cstddef>
+
+extern "C" {
+Registers cpu;
+Word program_data_segment;
+Word pc_code_segment;
+void (*pc_interrupt_routines[4])();
+void pc_far_interrupt(Word offset, Word segment);
+void pc_interrupt_slot0();
+void pc_interrupt_slot1();
+void pc_interrupt_slot2();
+void pc_interrupt_slot3();
+}
+
+// start.S reads and writes the register file by these offsets.
+static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, es) == 14);
+static_assert(offsetof(Registers, carry) == 16 && offsetof(Registers, zero) == 17);
+
+namespace {
+
+// The vector each slot serves; 0 for a free slot (vector 0 is never hooked).
+Byte slot_vector[4];
+void (*const slot_entries[4])() = {pc_interrupt_slot0, pc_interrupt_slot1, pc_interrupt_slot2,
+                                   pc_interrupt_slot3};
+
+Word code_offset(void (*routine)()) { return Word(reinterpret_cast<std::uintptr_t>(routine)); }
+
+void set_real_vector(Byte number, Word segment, Word offset)
+{
+    cpu.ax = make_word(0x25, number);
+    cpu.ds = segment;
+    cpu.dx = offset;
+    software_interrupt(0x21);
+    cpu.ds = program_data_segment;
+}
+
+int slot_for(Byte number)
+{
+    for (int i = 0; i < 4; ++i)
+        if (slot_vector[i] == number)
+            return i;
+    for (int i = 0; i < 4; ++i)
+        if (slot_vector[i] == 0)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+void memory_read(Word seg, Word off, void* to, std::size_t bytes)
+{
+    auto destination = std::uint32_t(reinterpret_cast<std::uintptr_t>(to));
+    asm volatile("movw %w0, %%fs\n\trep movsb %%fs:(%%si), %%es:(%%di)"
+                 : "+r"(seg), "+S"(off), "+D"(destination), "+c"(bytes)
+                 :
+                 : "memory");
+}
+
+void memory_write(Word seg, Word off, const void* from, std::size_t bytes)
+{
+    auto source = std::uint32_t(reinterpret_cast<std::uintptr_t>(from));
+    asm volatile("pushw %%es\n\tmovw %w0, %%es\n\trep movsb\n\tpopw %%es"
+                 : "+r"(seg), "+S"(source), "+D"(off), "+c"(bytes)
+                 :
+                 : "memory");
+}
+
+InterruptHandler get_vector(Byte number)
+{
+    cpu.ax = make_word(0x35, number);
+    software_interrupt(0x21);
+    InterruptHandler vector;
+    vector.segment = cpu.es;
+    vector.offset = cpu.bx;
+    cpu.es = program_data_segment;
+    return vector;
+}
+
+void set_vector(Byte number, InterruptHandler handler)
+{
+    int slot = slot_for(number);
+    if (!handler.routine) {
+        if (slot >= 0 && slot_vector[slot] == number)
+            slot_vector[slot] = 0;
+        set_real_vector(number, handler.segment, handler.offset);
+        return;
+    }
+    if (slot < 0)
+        return;  // more handlers than slots: the vector stays as it was
+    pc_interrupt_routines[slot] = handler.routine;
+    slot_vector[slot] = number;
+    set_real_vector(number, pc_code_segment, code_offset(slot_entries[slot]));
+}
+
+void chain_interrupt(InterruptHandler handler)
+{
+    if (handler.routine)
+        handler.routine();
+    else
+        pc_far_interrupt(handler.offset, handler.segment);
+}
+
+bool interrupts_enabled()
+{
+    std::uint32_t flags;
+    asm volatile("pushfl\n\tpopl %0" : "=r"(flags));
+    return flags & 0x200;
+}

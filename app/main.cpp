@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!dos::boot(error)) {
         std::fprintf(stderr, "tavo: %s\n", error.c_str());
-        return dos::boot_error_exit_status;
+        return exit_bad_environment;
     }
     bios_reset();
     terminal_install();

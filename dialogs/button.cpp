@@ -61,12 +61,12 @@ std::int16_t move_target(const Button* buttons, std::int16_t count, std::int16_t
 {
     auto clamp = [count](std::int16_t target) { return target >= count - 1 ? count - 1 : target; };
     switch (key) {
-    case KEY_TAB:
-    case KEY_RIGHT: return std::int16_t((current + 1) % count);
-    case KEY_SHIFT_TAB:
-    case KEY_LEFT: return std::int16_t((current - 1 + count) % count);
-    case KEY_UP: return clamp(buttons[current].up_to);
-    case KEY_DOWN: return clamp(buttons[current].down_to);
+    case ui::KEY_TAB:
+    case ui::KEY_RIGHT: return std::int16_t((current + 1) % count);
+    case ui::KEY_SHIFT_TAB:
+    case ui::KEY_LEFT: return std::int16_t((current - 1 + count) % count);
+    case ui::KEY_UP: return clamp(buttons[current].up_to);
+    case ui::KEY_DOWN: return clamp(buttons[current].down_to);
     default: return no_button;
     }
 }
@@ -112,16 +112,16 @@ std::int16_t button_bar(Window* window, Button* buttons, std::int16_t count, cha
             button_paint(window, buttons, current, 0, origin_row, origin_col);
             button_paint(window, buttons, target, 1, origin_row, origin_col);
             current = target;
-        } else if (key == KEY_ENTER) {
+        } else if (key == ui::KEY_ENTER) {
             return current;
-        } else if (key == KEY_ESC) {
+        } else if (key == ui::KEY_ESC) {
             if (esc_button != no_button)
                 return esc_button;
-        } else if (key != KEY_CTRL_C) {
+        } else if (key != ui::KEY_CTRL_C) {
             std::int16_t hot = hot_key_index(hot_keys, key);
             if (hot != no_button)
                 return hot;
-            beep();
+            ui::beep();
         }
     }
 }

@@ -23,6 +23,11 @@ struct Window {
     Window* below;        // opened before this one, or null
 };
 
+// win_open's `frame`: none, single line, double line (any value above 2 draws double too).
+constexpr std::int16_t window_no_frame = 0;
+constexpr std::int16_t window_single_frame = 1;
+constexpr std::int16_t window_double_frame = 2;
+
 // The most recently opened window still open; null when none is.
 extern Window* top_window;
 

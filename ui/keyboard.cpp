@@ -68,7 +68,7 @@ std::int16_t read_key(std::int16_t* code)
     return key < 0 ? 1 : 0;
 }
 
-void beep() { sound_tone(500, 4); }
+void ui::beep() { sound_tone(500, 4); }
 
 void sound_tone(std::uint16_t frequency_hz, std::uint16_t ticks)
 {

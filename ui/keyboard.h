@@ -8,6 +8,11 @@
 
 using KeyCode = std::int16_t;
 
+// The library's key names and beep share their spelling with ncurses (whose KEY_UP... are
+// macros and whose beep is a function), so they live in a namespace of their own. A file that
+// includes <curses.h> (only the terminal in platform/host does) still cannot use them.
+namespace ui {
+
 constexpr KeyCode KEY_BREAK = -3;
 constexpr KeyCode KEY_CTRL_C = 31;
 constexpr KeyCode KEY_TAB = 9;
@@ -24,12 +29,15 @@ constexpr KeyCode KEY_END = -79;
 constexpr KeyCode KEY_DOWN = -80;
 constexpr KeyCode KEY_PGDN = -81;
 
+void beep();
+
+}  // namespace ui
+
 std::int16_t key_waiting();
 std::int16_t fetch_key(std::int16_t* code);
 KeyCode get_key_code();
 std::int16_t read_key(std::int16_t* code);
 
-void beep();
 void sound_tone(std::uint16_t frequency_hz, std::uint16_t ticks);
 void speaker_set(std::uint16_t divisor);
 

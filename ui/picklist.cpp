@@ -284,29 +284,29 @@ std::int16_t key_loop(PickList& p)
 {
     for (;;) {
         KeyCode key = next_key();
-        if (key == KEY_SPACE)
-            key = KEY_DOWN;
+        if (key == ui::KEY_SPACE)
+            key = ui::KEY_DOWN;
         switch (key) {
-        case KEY_UP: key_up(p); continue;
-        case KEY_DOWN: key_down(p); continue;
-        case KEY_HOME: key_home(p); continue;
-        case KEY_END: key_end(p); continue;
-        case KEY_ESC: return -1;
-        case KEY_ENTER: return p.current;
+        case ui::KEY_UP: key_up(p); continue;
+        case ui::KEY_DOWN: key_down(p); continue;
+        case ui::KEY_HOME: key_home(p); continue;
+        case ui::KEY_END: key_end(p); continue;
+        case ui::KEY_ESC: return -1;
+        case ui::KEY_ENTER: return p.current;
         default: break;
         }
-        if (scrolling(p) && key == KEY_PGUP) {
+        if (scrolling(p) && key == ui::KEY_PGUP) {
             key_page_up(p);
             continue;
         }
-        if (scrolling(p) && key == KEY_PGDN) {
+        if (scrolling(p) && key == ui::KEY_PGDN) {
             key_page_down(p);
             continue;
         }
         const std::int16_t chosen = hot_choice(p, key);
         if (chosen >= 0)
             return chosen;
-        beep();
+        ui::beep();
     }
 }
 

@@ -6,6 +6,11 @@
 
 extern std::int16_t screen_last_row;  // 24
 
+// Kinds of draw_box (and of pick_list's frame): a line style of code page 437; any other
+// kind is the character that every edge is drawn with.
+constexpr std::int16_t box_single = -1;
+constexpr std::int16_t box_double = -2;
+
 std::int16_t save_region(std::int16_t top, std::int16_t left, std::int16_t bottom,
                          std::int16_t right, std::uint8_t* buffer);
 std::int16_t restore_region(std::int16_t top, std::int16_t left, std::int16_t bottom,

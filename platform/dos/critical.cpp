@@ -74,7 +74,7 @@ unsigned fault_code(int drive, bool write, int host_error)
     std::fprintf(stderr, "%s %s drive %c\n", what,
                  device_status & write_bit ? "writing" : "reading",
                  char('A' + (device_status & 0xFF)));
-    end_program(hard_error_exit_status);
+    end_program(exit_hardware_error);
 }
 
 // Puts the fault to the handler and returns its reply. A handler that returns without
@@ -118,7 +118,7 @@ int device_call(int drive, bool write, const std::function<int()>& operation)
             return result;
         // The handler has restored the vectors itself before replying "end the program".
         if (ask_handler(drive, write, code) != hard_retry)
-            end_program(hard_error_exit_status);
+            end_program(exit_hardware_error);
     }
 }
 

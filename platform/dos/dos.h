@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "exit_status.h"
+
 namespace dos {
 
 // ---- Last error, as DOS reports it ---------------------------------------------------
@@ -21,10 +23,9 @@ extern int last_error;  // set by every service that fails
 // ---- Start-up ------------------------------------------------------------------------
 // Builds the drive map (TAVO_DRIVES or the default C: = home, Z: = /), takes the per-drive
 // directories carried by the shell function, and sets the current drive and directory
-// from the process's working directory. On a malformed map returns false with a message.
+// from the process's working directory. On a malformed map returns false with a message;
+// the program then ends with exit_bad_environment before it has run.
 bool boot(std::string& error);
-// Exit status when boot() fails, before the program has run; no other outcome uses it.
-constexpr int boot_error_exit_status = 8;
 
 // ---- Drives and directories (drive numbers: 1 = A) ------------------------------------
 char* _getcwd(char* buffer, int size);
@@ -62,9 +63,7 @@ using HardErrorHandler = void (*)(unsigned device_status, unsigned error_code, u
 void _harderr(HardErrorHandler handler);
 [[noreturn]] void _hardresume(int reply);  // 1 retry, 2 end the program
 constexpr int hard_retry = 1;
-constexpr int hard_end_program = 2;
-// Exit status of a program ended by "Exit program"; no other outcome uses it.
-constexpr int hard_error_exit_status = 7;
+constexpr int hard_end_program = 2;  // the program then ends with exit_hardware_error
 
 // Runs the host operation of one DOS call on `drive` (1 = A). A device fault (missing
 // drive root, read-only drive or EROFS on a write, EIO) is put to the critical-error

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "fixture.h"
+#include "../support/dos_fixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "../support/dos_fixture.h"
 #include "change.h"
-#include "fixture.h"
 
 namespace {
 

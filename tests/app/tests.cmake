@@ -1,7 +1,6 @@
-# The program proper: parser, directory change, DOS drives and exits, and the real binary.
+# The program proper: parser, directory change, /S, and the real binary.
 tavo_unit_test(app_cmdline_test ${CMAKE_CURRENT_LIST_DIR}/cmdline_test.cpp)
 tavo_unit_test(app_change_test ${CMAKE_CURRENT_LIST_DIR}/change_test.cpp)
-tavo_unit_test(app_dos_drives_test ${CMAKE_CURRENT_LIST_DIR}/dos_drives_test.cpp)
 tavo_unit_test(app_binary_test ${CMAKE_CURRENT_LIST_DIR}/binary_test.cpp)
 target_compile_definitions(app_binary_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>")
 add_dependencies(app_binary_test tavo)
@@ -30,3 +29,16 @@ target_link_libraries(app_terminal_line_e2e PRIVATE tavo_harness GTest::gtest GT
 target_compile_definitions(app_terminal_line_e2e PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>")
 add_dependencies(app_terminal_line_e2e tavo)
 gtest_discover_tests(app_terminal_line_e2e DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+# /S on the emulated machine.
+tavo_unit_test(select_test
+  ${CMAKE_CURRENT_LIST_DIR}/select_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../support/menu_driver.cpp)
+
+# /S from the real binary, in a pseudo-terminal and without a terminal.
+add_executable(select_e2e_test ${CMAKE_CURRENT_LIST_DIR}/select_e2e_test.cpp)
+target_link_libraries(select_e2e_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
+target_compile_definitions(select_e2e_test PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>"
+                           TAVO_SHELL_DIR="${PROJECT_SOURCE_DIR}/shell")
+add_dependencies(select_e2e_test tavo)
+gtest_discover_tests(select_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

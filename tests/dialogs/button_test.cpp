@@ -2,8 +2,8 @@
 // selected, how many beeps it cost; and the buttons' cells against their geometry.
 #include <cstring>
 
+#include "../support/dialog_fixture.h"
 #include "button.h"
-#include "dialog_fixture.h"
 #include "keyboard.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Console output at the cursor: tabs and line feeds acted on or shown as glyphs, the key
 // read with echo, and the cursor shapes on colour and monochrome displays.
+#include "../support/dialog_fixture.h"
 #include "console.h"
-#include "dialog_fixture.h"
 
 namespace {
 

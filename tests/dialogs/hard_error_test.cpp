@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "dialog_fixture.h"
+#include "../support/dialog_fixture.h"
 #include "dos.h"
 #include "hard_error.h"
 #include "keyboard.h"
@@ -288,7 +288,7 @@ TEST_F(HardErrorTest, InitHooksAndExitRoutineUnhooks)
     EXPECT_EQ(get_vector(0x1B), ctrl_break_isr);
     EXPECT_EQ(get_vector(0x23), ctrl_c_isr);
     press(scan::c, key_ctrl);
-    EXPECT_EQ(get_key_code(), KEY_CTRL_C);
+    EXPECT_EQ(get_key_code(), ui::KEY_CTRL_C);
     ui_atexit();
     EXPECT_EQ(get_vector(0x09), kbd);
     EXPECT_EQ(get_vector(0x1B), brk);

@@ -3,9 +3,7 @@ tavo_unit_test(dialogs_test
   ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/button_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/hard_error_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/critical_test.cpp)
-target_include_directories(dialogs_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  ${CMAKE_CURRENT_LIST_DIR}/hard_error_test.cpp)
 
 # The pop-up of the real binary in a pseudo-terminal (the harness of tests/harness).
 add_executable(dialogs_e2e_test ${CMAKE_CURRENT_LIST_DIR}/hard_error_e2e.cpp)

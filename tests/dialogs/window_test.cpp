@@ -2,7 +2,7 @@
 // close in the middle, and text in the top window is cut, scrolled and positioned.
 #include <cstring>
 
-#include "dialog_fixture.h"
+#include "../support/dialog_fixture.h"
 #include "window.h"
 
 namespace {

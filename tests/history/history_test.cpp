@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch_drive.h"
 #include "dos.h"
 #include "history.h"
-#include "scratch_drive.h"
 
 using history_test::dos_lines;
 using history_test::ScratchDrive;

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch_drive.h"
 #include "dos.h"
-#include "scratch_drive.h"
 
 using history_test::dos_lines;
 using history_test::ScratchDrive;
@@ -36,7 +36,7 @@ using history_test::ScratchDrive;
 namespace {
 
 const char* const dat = "C:\\TAVO.DAT";
-constexpr int hardware_error_status = dos::hard_error_exit_status;  // "Exit program"
+constexpr int hardware_error_status = exit_hardware_error;  // "Exit program"
 const char* const tmp = "C:\\TAVO.TMP";
 
 struct Run {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch_drive.h"
 #include "dos.h"
-#include "scratch_drive.h"
 
 using history_test::ScratchDrive;
 

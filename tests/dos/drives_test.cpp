@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "../support/dos_fixture.h"
 #include "drives.h"
-#include "fixture.h"
 
 namespace {
 
@@ -293,9 +293,9 @@ TEST_F(Directories, EndProgramSkipsTheRoutinesButHandsOff)
     ::setenv("TAVO_CD_FILE", handoff.c_str(), 1);
     Ending ending = run_to_end([] {
         dos::atexit(first_routine);
-        dos::end_program(dos::hard_error_exit_status);
+        dos::end_program(exit_hardware_error);
     });
-    EXPECT_EQ(ending.status, dos::hard_error_exit_status);
+    EXPECT_EQ(ending.status, exit_hardware_error);
     EXPECT_EQ(ending.output, "");
     EXPECT_EQ(read_file(handoff), tree.path("c/src") + "\nC:\\src\nD:\\\n");
 }

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "dialog_fixture.h"
+#include "../support/dialog_fixture.h"
 #include "dos.h"
 #include "hard_error.h"
 #include "keyboard.h"
@@ -182,7 +182,7 @@ TEST_F(CriticalDeathTest, ExitProgramEndsWithItsOwnStatus)
             int runs = 0;
             dos::device_call(1, false, failing(EIO, 9, &runs));
         },
-        ::testing::ExitedWithCode(dos::hard_error_exit_status), "");
+        ::testing::ExitedWithCode(exit_hardware_error), "");
 }
 
 TEST_F(CriticalDeathTest, WithoutAHandlerDosEndsTheProgram)
@@ -194,7 +194,7 @@ TEST_F(CriticalDeathTest, WithoutAHandlerDosEndsTheProgram)
             int runs = 0;
             dos::device_call(1, false, failing(ENOMEDIUM, 9, &runs));
         },
-        ::testing::ExitedWithCode(dos::hard_error_exit_status), "Not ready reading drive A");
+        ::testing::ExitedWithCode(exit_hardware_error), "Not ready reading drive A");
 }
 
 // The pop-up itself as the handler: R retries, E ends the program with the vectors back.
@@ -218,7 +218,7 @@ TEST_F(CriticalDeathTest, ThePopUpAnswersTheFailingCall)
             int again = 0;
             dos::device_call(1, true, failing(EIO, 9, &again));
         },
-        ::testing::ExitedWithCode(dos::hard_error_exit_status), "");
+        ::testing::ExitedWithCode(exit_hardware_error), "");
     ui_atexit();
     hard_error_can_ask = terminal_available;
 }

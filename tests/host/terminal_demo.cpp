@@ -108,10 +108,10 @@ bool act_on(KeyCode key)
     if (!quiet)
         show_key(key);
     switch (key) {
-    case KEY_UP: move_bar(-1); break;
-    case KEY_DOWN: move_bar(1); break;
+    case ui::KEY_UP: move_bar(-1); break;
+    case ui::KEY_DOWN: move_bar(1); break;
     case 'h': show_cursor(!cursor_shown); break;
-    case 'b': beep(); break;
+    case 'b': ui::beep(); break;
     case 'u': show_cpu_time(); break;
     case 's':
         terminal_suspend();

@@ -54,25 +54,25 @@ struct KeyCase {
 constexpr KeyCase key_cases[] = {
     {"a", scan_a, 0, 97, 97},
     {"Shift+a", scan_a, key_shift, 65, 65},
-    {"Ctrl+C", scan_c, key_ctrl, KEY_CTRL_C, KEY_BREAK},
-    {"Ctrl+Shift+C", scan_c, key_ctrl | key_shift, KEY_CTRL_C, KEY_BREAK},
+    {"Ctrl+C", scan_c, key_ctrl, ui::KEY_CTRL_C, ui::KEY_BREAK},
+    {"Ctrl+Shift+C", scan_c, key_ctrl | key_shift, ui::KEY_CTRL_C, ui::KEY_BREAK},
     {"Ctrl+D", scan_d, key_ctrl, 4, 4},
-    {"Ctrl+Break", scan_break, key_ctrl | key_extended, KEY_BREAK, KEY_BREAK},
-    {"Ctrl+ScrollLock", scan_break, key_ctrl, KEY_BREAK, KEY_BREAK},
-    {"Ctrl+2", scan_2, key_ctrl, KEY_BREAK, KEY_BREAK},
-    {"Ctrl+minus", scan_minus, key_ctrl, KEY_CTRL_C, KEY_CTRL_C},
-    {"Tab", scan_tab, 0, KEY_TAB, KEY_TAB},
-    {"Shift+Tab", scan_tab, key_shift, KEY_SHIFT_TAB, KEY_SHIFT_TAB},
-    {"Enter", scan_enter, 0, KEY_ENTER, KEY_ENTER},
-    {"keypad Enter", scan_enter, key_extended, KEY_ENTER, KEY_ENTER},
-    {"Esc", scan_esc, 0, KEY_ESC, KEY_ESC},
+    {"Ctrl+Break", scan_break, key_ctrl | key_extended, ui::KEY_BREAK, ui::KEY_BREAK},
+    {"Ctrl+ScrollLock", scan_break, key_ctrl, ui::KEY_BREAK, ui::KEY_BREAK},
+    {"Ctrl+2", scan_2, key_ctrl, ui::KEY_BREAK, ui::KEY_BREAK},
+    {"Ctrl+minus", scan_minus, key_ctrl, ui::KEY_CTRL_C, ui::KEY_CTRL_C},
+    {"Tab", scan_tab, 0, ui::KEY_TAB, ui::KEY_TAB},
+    {"Shift+Tab", scan_tab, key_shift, ui::KEY_SHIFT_TAB, ui::KEY_SHIFT_TAB},
+    {"Enter", scan_enter, 0, ui::KEY_ENTER, ui::KEY_ENTER},
+    {"keypad Enter", scan_enter, key_extended, ui::KEY_ENTER, ui::KEY_ENTER},
+    {"Esc", scan_esc, 0, ui::KEY_ESC, ui::KEY_ESC},
     {"F10", scan_f10, 0, -68, -68},
     {"Alt+X", scan_x, key_alt, -45, -45},
-    {"Down", scan_down, key_extended, KEY_DOWN, KEY_DOWN},
-    {"Shift+Down", scan_down, key_extended | key_shift, KEY_DOWN, KEY_DOWN},
-    {"keypad Down", scan_down, 0, KEY_DOWN, KEY_DOWN},
+    {"Down", scan_down, key_extended, ui::KEY_DOWN, ui::KEY_DOWN},
+    {"Shift+Down", scan_down, key_extended | key_shift, ui::KEY_DOWN, ui::KEY_DOWN},
+    {"keypad Down", scan_down, 0, ui::KEY_DOWN, ui::KEY_DOWN},
     {"Shift+keypad 2", scan_down, key_shift, '2', '2'},
-    {"Home", scan_home, key_extended, KEY_HOME, KEY_HOME},
+    {"Home", scan_home, key_extended, ui::KEY_HOME, ui::KEY_HOME},
     {"Ctrl+PgUp", scan_pgup, key_ctrl | key_extended, -0x84, -0x84},
 };
 
@@ -112,7 +112,7 @@ TEST_F(Keyboard, EveryRepeatOfCWithCtrlHeldIsOneKey31)
     EXPECT_EQ(peek8(bda_segment, bda_shift_state) & shift_ctrl, shift_ctrl);  // still held
     keyboard_controller_send(0x9D);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(get_key_code(), KEY_CTRL_C);
+        EXPECT_EQ(get_key_code(), ui::KEY_CTRL_C);
     EXPECT_EQ(key_waiting(), 0);
 }
 
@@ -121,11 +121,11 @@ TEST_F(Keyboard, CtrlBreakRunsOnWithTheHooksAndReachesTheOldHandlerWithout)
     set_vector(0x1B, [] { ++Keyboard::breaks; });
     keyboard_press(scan_break, key_ctrl | key_extended);
     EXPECT_EQ(breaks, 1);
-    EXPECT_EQ(get_key_code(), KEY_BREAK);
+    EXPECT_EQ(get_key_code(), ui::KEY_BREAK);
     hook_interrupts();
     keyboard_press(scan_break, key_ctrl | key_extended);
     EXPECT_EQ(breaks, 1);  // the hook answers INT 1Bh and does nothing
-    EXPECT_EQ(get_key_code(), KEY_BREAK);
+    EXPECT_EQ(get_key_code(), ui::KEY_BREAK);
 }
 
 TEST_F(Keyboard, CtrlBreakEmptiesTheRingFirst)
@@ -133,7 +133,7 @@ TEST_F(Keyboard, CtrlBreakEmptiesTheRingFirst)
     keyboard_press(scan_a);
     keyboard_press(scan_d);
     keyboard_press(scan_break, key_ctrl | key_extended);
-    EXPECT_EQ(get_key_code(), KEY_BREAK);
+    EXPECT_EQ(get_key_code(), ui::KEY_BREAK);
     EXPECT_EQ(key_waiting(), 0);
     EXPECT_EQ(peek8(bda_segment, bda_break_flag) & 0x80, 0x80);
 }
@@ -151,7 +151,7 @@ TEST_F(Keyboard, UnhookPutsTheVectorsBack)
     EXPECT_EQ(get_vector(0x1B), before[1]);
     EXPECT_EQ(get_vector(0x23), before[2]);
     keyboard_press(scan_c, key_ctrl);
-    EXPECT_EQ(get_key_code(), KEY_BREAK);  // the BIOS's own Ctrl+C again
+    EXPECT_EQ(get_key_code(), ui::KEY_BREAK);  // the BIOS's own Ctrl+C again
 }
 
 TEST_F(Keyboard, HooksKeepTheInterruptedProgramsRegisters)
@@ -254,7 +254,7 @@ TEST_F(Keyboard, FakeShiftsAroundGreyKeysChangeNothing)
                       Byte(0xE0), Byte(0xAA)})
         keyboard_controller_send(code);
     EXPECT_EQ(peek8(bda_segment, bda_shift_state), 0);
-    EXPECT_EQ(get_key_code(), KEY_UP);
+    EXPECT_EQ(get_key_code(), ui::KEY_UP);
 }
 
 TEST_F(Keyboard, PauseIsSwallowedWhole)
@@ -305,7 +305,7 @@ TEST_F(Keyboard, AKeyFromTheHostEndsAWait)
             keyboard_press(0x50, key_extended);
         }
     };
-    EXPECT_EQ(get_key_code(), KEY_DOWN);
+    EXPECT_EQ(get_key_code(), ui::KEY_DOWN);
     EXPECT_EQ(fake_host::idle_calls, 2);
 }
 
@@ -363,7 +363,7 @@ TEST_F(Keyboard, BeepSounds500HzForThreeToFourTicks)
     peek16(bda_segment, bda_tick_count);
     fake_host::now_ns += 40'000'000;
     std::int64_t start = fake_host::now_ns;
-    beep();
+    ui::beep();
     double lasted = double(fake_host::now_ns - start);
     EXPECT_GT(lasted, 3 * tick_ns);
     EXPECT_LE(lasted, 4 * tick_ns);

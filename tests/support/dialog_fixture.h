@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/screen.h"
 #include "bda.h"
 #include "bios.h"
 #include "dos.h"
 #include "machine.h"
+#include "screen.h"
 #include "video.h"
 #include "window.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/menu_driver.h"
 #include "dos.h"
-#include "menu_driver.h"
 #include "picklist.h"
 #include "video.h"
 

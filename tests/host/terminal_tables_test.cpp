@@ -158,16 +158,16 @@ KeyCode code_of(const PcKeystroke& key, bool hooks)
 TEST(TerminalKeys, CharactersReachTheLibraryAsThePcKeys)
 {
     const KeyCase cases[] = {
-        {"Tab", keystroke_for_character(U'\t'), KEY_TAB},
-        {"Enter", keystroke_for_character(U'\r'), KEY_ENTER},
-        {"Esc", keystroke_for_character(U'\x1b'), KEY_ESC},
+        {"Tab", keystroke_for_character(U'\t'), ui::KEY_TAB},
+        {"Enter", keystroke_for_character(U'\r'), ui::KEY_ENTER},
+        {"Esc", keystroke_for_character(U'\x1b'), ui::KEY_ESC},
         {"a", keystroke_for_character(U'a'), 'a'},
         {"Z", keystroke_for_character(U'Z'), 'Z'},
         {"?", keystroke_for_character(U'?'), '?'},
-        {"space", keystroke_for_character(U' '), KEY_SPACE},
+        {"space", keystroke_for_character(U' '), ui::KEY_SPACE},
         {"Backspace as DEL", keystroke_for_character(U'\x7f'), 8},
         {"Ctrl+A", keystroke_for_character(U'\x01'), 1},
-        {"Ctrl+C without hooks", keystroke_for_character(U'\x03'), KEY_BREAK},
+        {"Ctrl+C without hooks", keystroke_for_character(U'\x03'), ui::KEY_BREAK},
         {"e acute", keystroke_for_character(U'\u00E9'), 0x82},
     };
     for (const KeyCase& c : cases)
@@ -176,9 +176,9 @@ TEST(TerminalKeys, CharactersReachTheLibraryAsThePcKeys)
 
 TEST(TerminalKeys, CtrlCIsAKeyWithTheHooksAndCtrlBackslashIsBreak)
 {
-    EXPECT_EQ(code_of(keystroke_for_character(U'\x03'), true), KEY_CTRL_C);
-    EXPECT_EQ(code_of(keystroke_for_character(U'\x1c'), true), KEY_BREAK);
-    EXPECT_EQ(code_of(keystroke_for_character(U'\x1c'), false), KEY_BREAK);
+    EXPECT_EQ(code_of(keystroke_for_character(U'\x03'), true), ui::KEY_CTRL_C);
+    EXPECT_EQ(code_of(keystroke_for_character(U'\x1c'), true), ui::KEY_BREAK);
+    EXPECT_EQ(code_of(keystroke_for_character(U'\x1c'), false), ui::KEY_BREAK);
 }
 
 TEST(TerminalKeys, CtrlZAndUnknownCharactersAreDropped)

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "exit_status.h"
+
 namespace dos {
 
 // ---- Last error, as DOS reports it ---------------------------------------------------
@@ -18,9 +20,8 @@ extern int last_error;  // set by every service that fails
 
 // ---- Start-up ------------------------------------------------------------------------
 // Checks the DOS version (3.1 or later: the critical-error handler answers "fail"). On an
-// older DOS returns false with a message.
+// older DOS returns false with a message; the program then ends with exit_bad_environment.
 bool boot(std::string& error);
-constexpr int boot_error_exit_status = 8;
 
 // ---- Drives and directories (drive numbers: 1 = A) ------------------------------------
 char* _getcwd(char* buffer, int size);
@@ -59,8 +60,7 @@ using HardErrorHandler = void (*)(unsigned device_status, unsigned error_code, u
 void _harderr(HardErrorHandler handler);
 [[noreturn]] void _hardresume(int reply);  // 1 retry, 2 end the program
 constexpr int hard_retry = 1;
-constexpr int hard_end_program = 2;
-constexpr int hard_error_exit_status = 7;
+constexpr int hard_end_program = 2;  // the program then ends with exit_hardware_error
 
 // ---- Memory --------------------------------------------------------------------------
 void* malloc(std::size_t bytes);

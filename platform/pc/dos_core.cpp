@@ -29,7 +29,7 @@ bool int21()
     cpu.ds = program_data_segment;
     cpu.es = program_data_segment;
     if (hard_end_requested)
-        end_program(hard_error_exit_status);
+        end_program(exit_hardware_error);
     if (cpu.carry) {
         last_error = cpu.ax;
         return false;

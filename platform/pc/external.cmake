@@ -25,7 +25,7 @@ if(TAVO_DOS)
 endif()
 if(TAVO_PC_BUILT)
   include(ExternalProject)
-  ExternalProject_Add(tavo_dos
+  ExternalProject_Add(tavo_exe
     SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
     BINARY_DIR ${TAVO_PC_BINARY_DIR}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_LIST_DIR}/toolchain.cmake

@@ -1,0 +1,8 @@
+# TAVO.EXE (platform/pc) in DOSBox against the emulated build: the same scenarios through
+# both, compared. Skipped (77) where dosbox is missing or TAVO.EXE could not be built.
+add_executable(pc_pty_run ${CMAKE_CURRENT_LIST_DIR}/pty_run.cpp)
+target_link_libraries(pc_pty_run PRIVATE tavo_harness)
+add_test(NAME pc_dosbox_scenarios
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/dosbox_scenarios.sh $<TARGET_FILE:tavo>
+                 ${TAVO_PC_BINARY_DIR} $<TARGET_FILE:pc_pty_run>)
+set_tests_properties(pc_dosbox_scenarios PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -83,7 +83,8 @@ int printf(const char* format, ...)
     va_end(args);
     if (length < 0)
         return length;
-    std::size_t bytes = std::size_t(length) < sizeof buffer ? std::size_t(length) : sizeof buffer - 1;
+    std::size_t bytes =
+        std::size_t(length) < sizeof buffer ? std::size_t(length) : sizeof buffer - 1;
     return write_handle(stdout_handle, buffer, bytes, true) ? length : -1;
 }
 
@@ -145,7 +146,8 @@ int fprintf(FILE* stream, const char* format, ...)
     va_end(args);
     if (length < 0)
         return length;
-    std::size_t bytes = std::size_t(length) < sizeof buffer ? std::size_t(length) : sizeof buffer - 1;
+    std::size_t bytes =
+        std::size_t(length) < sizeof buffer ? std::size_t(length) : sizeof buffer - 1;
     Word handle = stream == stderr ? 2 : 1;
     return dos::write_handle(handle, buffer, bytes, true) ? length : -1;
 }

@@ -301,9 +301,7 @@ int dir_lock(const char* path, int)
     char current[130];
     if (cut && cut != directory && !(colon && cut == colon + 1)) {
         *cut = '\0';  // a directory below the root: its attributes say whether it is one
-        if (!int21_path(0x4300, directory))
-            return -1;
-        if (!(cpu.cx & 0x10)) {
+        if (!int21_path(0x4300, directory) || !(cpu.cx & 0x10)) {
             last_error = error_path_not_found;
             return -1;
         }

@@ -135,8 +135,8 @@ int spawnlp(int, const char* name, ...)
         return -1;
     tail[0] = char(length);
     tail[1 + length] = '\r';
-    ExecBlock block{0, near_offset(tail), program_data_segment, 0x5C, pc_psp_segment, 0x6C,
-                    pc_psp_segment};
+    ExecBlock block{0,    near_offset(tail), program_data_segment, 0x5C, pc_psp_segment,
+                    0x6C, pc_psp_segment};
     cpu.bx = near_offset(&block);
     if (!int21_path(0x4B00, program))
         return -1;

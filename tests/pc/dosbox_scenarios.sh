@@ -16,6 +16,7 @@
 # - DOS ends output lines with CR LF.
 # Exit status 77 (skipped) when dosbox or TAVO.EXE is missing.
 set -u
+. "$(dirname "$0")/dosbox_lib.sh"
 host_tavo=$1
 dos_dir=$2
 pty_run=$3
@@ -119,22 +120,7 @@ batch=$dos_root/RUN.BAT
     printf 'echo done > C:\\R\\DONE.TXT\r\n'
 } > "$batch"
 
-cat > "$work/dosbox.conf" << 'CONF'
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=auto
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-CONF
-# Every wait has a deadline: a program that hangs in DOSBox ends the run here.
-HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-    dosbox -conf "$work/dosbox.conf" -c "mount c \"$dos_root\"" -c 'c:' -c 'call RUN.BAT' \
-    -c 'exit' > "$work/dosbox.log" 2>&1
+run_dosbox "$dos_root" RUN.BAT "$work"
 if [ ! -f "$dos_root/R/DONE.TXT" ]; then
     echo "FAIL: the batch file did not run to its end in DOSBox"
     tail -20 "$work/dosbox.log"

@@ -6,3 +6,6 @@ add_test(NAME pc_dosbox_scenarios
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/dosbox_scenarios.sh $<TARGET_FILE:tavo>
                  ${TAVO_PC_BINARY_DIR} $<TARGET_FILE:pc_pty_run>)
 set_tests_properties(pc_dosbox_scenarios PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+add_test(NAME pc_dosbox_runtime
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/dosbox_runtime.sh ${TAVO_PC_BINARY_DIR})
+set_tests_properties(pc_dosbox_runtime PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

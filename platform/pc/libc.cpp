@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include "dos.h"
@@ -307,11 +308,12 @@ void __cxa_pure_virtual() { dos::end_program(255); }
 
 }  // extern "C"
 
-// The C++ library's errors: the program has no exceptions, so they end it.
+// The C++ library's errors: the program has no exceptions, so they end it. The program's
+// heap is far larger than it ever needs, so only running out of memory could bring one.
 namespace {
-[[noreturn]] void library_error(const char* what)
+[[noreturn]] void library_error(const char*)
 {
-    dos::printf("\n%s\n", what);
+    std::fprintf(stderr, "tavo: out of memory\n");
     dos::end_program(255);
 }
 }  // namespace

@@ -6,17 +6,20 @@
 #include <cstring>
 
 #include "change.h"
+#include "dos.h"
 #include "history.h"
 #include "outcome.h"
 #include "picklist.h"
-#include "terminal.h"
+#include "video.h"
 
-bool (*select_screen_available)() = terminal_available;
+bool (*select_screen_available)() = dos::console_available;
 
 namespace {
 
-constexpr int max_entries = 23;
-constexpr int shown_length = 78;
+constexpr int max_entries = history_max_entries;
+constexpr int screen_rows = 25, screen_columns = 80;  // the screen the list is centred on
+constexpr int frame_lines = 2;                        // a frame line on each side
+constexpr int shown_length = screen_columns - frame_lines;
 constexpr std::int16_t min_width = 35;
 constexpr const char* title = " Select a Directory or Press <Esc> ";
 static_assert(std::char_traits<char>::length(title) == min_width);
@@ -24,7 +27,7 @@ static_assert(std::char_traits<char>::length(title) == min_width);
 // Lines as read (cut at their line end): what a choice changes to. The list shows them cut
 // to 78 characters, but changing to a cut path would go to the wrong place, so the change
 // takes the whole line.
-char lines[max_entries][129];
+char lines[max_entries][history_line_size];
 char entries[max_entries][shown_length + 2];
 const char* items[max_entries];
 
@@ -34,11 +37,12 @@ void cut_at_line_end(char* line)
         *end = '\0';
 }
 
-// Reads up to 23 directory lines after the header; returns how many, widening `width`.
+// Reads up to max_entries directory lines after the header; returns how many, widening
+// `width`.
 int read_entries(std::int16_t& width)
 {
     dos::File* file = open_or_exit(history_file, "r");
-    char line[129];
+    char line[history_line_size];
     int count = 0;
     if (dos::fgets(line, sizeof line, file) != nullptr) {
         while (count < max_entries && dos::fgets(lines[count], sizeof lines[count], file)) {
@@ -73,9 +77,10 @@ std::int16_t select_directory(char* changer)
         fail(exit_cannot_open, "\n\n*** /S needs a terminal to show the list on ***\n");
 
     const auto n = std::int16_t(count);
-    const auto top = std::int16_t((23 - n) / 2);
-    const auto left = std::int16_t((78 - width) / 2);
-    const std::int16_t chosen = pick_list(top, left, items, n, n, 7, 1, -2, title, 0, nullptr);
+    const auto top = std::int16_t((screen_rows - frame_lines - n) / 2);
+    const auto left = std::int16_t((screen_columns - frame_lines - width) / 2);
+    const std::int16_t chosen = pick_list(top, left, items, n, n, colour_light_grey, colour_blue,
+                                          box_double, title, pick_list_title_above, nullptr);
     if (chosen < 0)
         return chosen;
     return change_directory(changer, lines[chosen]);

@@ -7,6 +7,7 @@
 #include "bios.h"
 #include "dos.h"
 #include "hard_error.h"
+#include "video.h"
 #include "window.h"
 
 namespace {
@@ -23,7 +24,9 @@ void BM_WindowOpenClose(benchmark::State& state)
 {
     bios_reset({Adapter(state.range(0))});
     for (auto _ : state) {
-        Window* w = win_open(8, 18, 6, 41, 7, 1, 2, 7, 1, " Hardware Problem ", 14, 1, "", 0, 0);
+        Window* w = win_open(8, 18, 6, 41, colour_light_grey, colour_blue, window_double_frame,
+                             colour_light_grey, colour_blue, " Hardware Problem ", colour_yellow,
+                             colour_blue, "", colour_black, colour_black);
         win_close(w);
     }
 }

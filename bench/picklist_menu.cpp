@@ -9,6 +9,7 @@
 #include "bda.h"
 #include "bios.h"
 #include "picklist.h"
+#include "video.h"
 
 namespace {
 
@@ -47,8 +48,9 @@ std::int16_t show(const std::vector<std::string>& entries, std::int16_t rows)
     std::vector<const char*> items;
     for (const auto& e : entries)
         items.push_back(e.c_str());
-    return pick_list(0, 21, items.data(), std::int16_t(items.size()), rows, 7, 1, -2,
-                     " Select a Directory or Press <Esc> ", 0, nullptr);
+    return pick_list(0, 21, items.data(), std::int16_t(items.size()), rows, colour_light_grey,
+                     colour_blue, box_double, " Select a Directory or Press <Esc> ",
+                     pick_list_title_above, nullptr);
 }
 
 void BM_DrawAndClose23(benchmark::State& state)

@@ -6,13 +6,14 @@
 
 #include "keyboard.h"
 #include "region.h"
+#include "video.h"
 
 namespace {
 
-// Bar colours: white on cyan, white on red (backgrounds 11 and 12 show as 3 and 4).
-constexpr std::int16_t bar_fg = 15;
-constexpr std::int16_t bar_bg_plain = 11;
-constexpr std::int16_t bar_bg_selected = 12;
+// Bar colours: white on cyan, white on red (the bright backgrounds show as cyan and red).
+constexpr std::int16_t bar_fg = colour_white;
+constexpr std::int16_t bar_bg_plain = colour_light_cyan;
+constexpr std::int16_t bar_bg_selected = colour_light_red;
 constexpr std::int16_t no_button = -1;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }

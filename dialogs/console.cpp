@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int buffer_size = 150;  // the formatted text is at most 149 characters
+// The teletype colour counts in graphics modes only; in text the cell keeps its attribute.
+constexpr std::int16_t tty_colour = colour_blue;
 
 }  // namespace
 
@@ -22,7 +24,7 @@ std::int16_t screen_printf(std::int16_t mode, std::int16_t fg, std::int16_t bg, 
     std::vsnprintf(buffer, sizeof buffer, format, arguments);
     va_end(arguments);
 
-    if (mode == 0) {
+    if (mode == print_glyphs) {
         put_string_color(buffer, fg, bg);
         return 0;
     }
@@ -36,9 +38,9 @@ std::int16_t screen_printf(std::int16_t mode, std::int16_t fg, std::int16_t bg, 
             for (int n = 8 - col % 8; n > 0; --n)
                 put_char_color_advance(' ', fg, bg);
         } else {
-            put_char_tty(byte, 1);
+            put_char_tty(byte, tty_colour);
             if (byte == '\n')
-                put_char_tty('\r', 1);
+                put_char_tty('\r', tty_colour);
         }
     }
     return 0;
@@ -49,21 +51,21 @@ std::int16_t read_key_echo(KeyCode* key)
     *key = get_key_code();
     if (*key < 0)
         return 1;
-    put_char_tty(*key, 0);
+    put_char_tty(*key, colour_black);
     return 0;
 }
 
 std::int16_t hide_cursor()
 {
-    set_cursor_shape(1, 0, 0);
+    set_cursor_shape(cursor_hidden, 0, 0);
     return 0;
 }
 
 std::int16_t show_cursor()
 {
     if (is_mono())
-        set_cursor_shape(0, 11, 12);
+        set_cursor_shape(cursor_shown, cursor_mono_start, cursor_mono_end);
     else
-        set_cursor_shape(0, 6, 7);
+        set_cursor_shape(cursor_shown, cursor_colour_start, cursor_colour_end);
     return 0;
 }

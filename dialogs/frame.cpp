@@ -1,21 +1,10 @@
-// The frame drawer shared by windows and buttons: single or double lines of code page 437,
-// the inside left alone and the cursor put back.
-#include <array>
-
+// The frame drawer shared by windows and buttons: single or double lines of code page 437
+// (the characters of ui/region.h), the inside left alone and the cursor put back.
+#include "region.h"
 #include "video.h"
 #include "window.h"
 
 namespace {
-
-struct FrameChars {
-    std::int16_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
-};
-// Code page 437 box-drawing characters: single line, then double line.
-constexpr std::array<FrameChars, 2> frame_sets{{
-    {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},
-    {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
-}};
-static_assert(frame_sets.size() == 2);
 
 void put_at(std::int16_t row, std::int16_t col, std::int16_t count, std::int16_t ch,
             std::int16_t fg, std::int16_t bg)
@@ -41,7 +30,7 @@ void draw_frame(std::int16_t top, std::int16_t left, std::int16_t bottom, std::i
 {
     std::int16_t cursor_row, cursor_col;
     get_cursor(&cursor_row, &cursor_col);
-    const FrameChars& c = frame_sets[double_line != 0 ? 1 : 0];
+    const BoxCharacters& c = double_line != 0 ? double_box_characters : single_box_characters;
     edge_row(top, left, right, c.top_left, c.horizontal, c.top_right, fg, bg);
     for (std::int16_t row = top + 1; row < bottom; ++row) {
         put_at(row, left, 1, c.vertical, fg, bg);

@@ -8,34 +8,45 @@
 
 #include "console.h"
 #include "dos.h"
-#include "terminal.h"
 #include "ui_start.h"
+#include "video.h"
 #include "window.h"
 
-bool (*hard_error_can_ask)() = terminal_available;
+bool (*hard_error_can_ask)() = dos::console_available;
 
 namespace {
 
 constexpr char title[] = " Hardware Problem ";
 constexpr int message_size = 30;  // the longest message has 27 characters
-constexpr unsigned write_bit = 0x100;
 
 // Green on black for the text question.
-constexpr std::int16_t prompt_fg = 2;
-constexpr std::int16_t prompt_bg = 0;
+constexpr std::int16_t prompt_fg = colour_green;
+constexpr std::int16_t prompt_bg = colour_black;
+
+// The window: 6 rows of 41 columns inside a double frame at row 8, column 18, light grey on
+// blue with the title in yellow; the buttons are placed from its corner.
+constexpr std::int16_t box_top = 8, box_left = 18, box_rows = 6, box_cols = 41;
+constexpr std::int16_t box_fg = colour_light_grey, box_bg = colour_blue;
+constexpr std::int16_t title_fg = colour_yellow;
+constexpr std::int16_t message_row = 1;
+
+// The buttons, by their place in the bar.
+constexpr std::int16_t retry = 0;
+constexpr std::int16_t exit_program = 1;
 
 // The window dialog, or the text question when no window can be had: the chosen button.
 std::int16_t ask_user(Button* buttons, const char* message)
 {
-    Window* w = win_open(8, 18, 6, 41, 7, 1, 2, 7, 1, title, 14, 1, "", 0, 0);
+    Window* w = win_open(box_top, box_left, box_rows, box_cols, box_fg, box_bg, window_double_frame,
+                         box_fg, box_bg, title, title_fg, box_bg, "", colour_black, colour_black);
     if (w == nullptr) {
         char prompt_keys[] = "RE";
         return hard_error_prompt(buttons, 2, title, message, prompt_keys);
     }
     char window_keys[] = "RE";
     hide_cursor();
-    win_print_centred(w, message, 41, 1);
-    std::int16_t choice = button_bar(w, buttons, 2, window_keys, 8, 18);
+    win_print_centred(w, message, box_cols, message_row);
+    std::int16_t choice = button_bar(w, buttons, 2, window_keys, box_top, box_left);
     win_close(w);
     show_cursor();
     return choice;
@@ -47,13 +58,13 @@ void hard_error_message(unsigned device_status, unsigned error_code, char* buffe
 {
     const char* text;
     switch (error_code & 0xFF) {
-    case 0x00: text = "Drive   is write-protected!"; break;
-    case 0x02: text = "Drive   is not ready!"; break;
-    case 0x0A: std::strcpy(buffer, "Write error!"); return;
-    case 0x0B: std::strcpy(buffer, "Read error!"); return;
+    case dos::critical_write_protect: text = "Drive   is write-protected!"; break;
+    case dos::critical_not_ready: text = "Drive   is not ready!"; break;
+    case dos::critical_write_fault: std::strcpy(buffer, "Write error!"); return;
+    case dos::critical_read_fault: std::strcpy(buffer, "Read error!"); return;
     default:
         std::snprintf(buffer, message_size, "Misc. %s problem!",
-                      device_status & write_bit ? "writing" : "reading");
+                      device_status & dos::critical_write_bit ? "writing" : "reading");
         return;
     }
     std::strcpy(buffer, text);
@@ -63,15 +74,15 @@ void hard_error_message(unsigned device_status, unsigned error_code, char* buffe
 std::int16_t hard_error_prompt(Button* buttons, std::int16_t count, const char* title_text,
                                const char* message, const char* hot_keys)
 {
-    screen_printf(1, prompt_fg, prompt_bg, "\n\t\t%s\n%s\n\n", title_text, message);
+    screen_printf(print_controls, prompt_fg, prompt_bg, "\n\t\t%s\n%s\n\n", title_text, message);
     for (;;) {
-        screen_printf(0, prompt_fg, prompt_bg, "Select: ");
+        screen_printf(print_glyphs, prompt_fg, prompt_bg, "Select: ");
         for (std::int16_t i = 0; i < count - 1; ++i)
-            screen_printf(0, prompt_fg, prompt_bg, "%s, ", buttons[i].label);
-        screen_printf(0, prompt_fg, prompt_bg, "%s? ", buttons[count - 1].label);
+            screen_printf(print_glyphs, prompt_fg, prompt_bg, "%s, ", buttons[i].label);
+        screen_printf(print_glyphs, prompt_fg, prompt_bg, "%s? ", buttons[count - 1].label);
         KeyCode key;
         read_key_echo(&key);
-        screen_printf(1, prompt_fg, prompt_bg, "\n");
+        screen_printf(print_controls, prompt_fg, prompt_bg, "\n");
         if (key >= 'a' && key <= 'z')
             key = KeyCode(key - 'a' + 'A');
         for (std::int16_t i = 0; hot_keys[i] != '\0'; ++i)
@@ -82,20 +93,21 @@ std::int16_t hard_error_prompt(Button* buttons, std::int16_t count, const char* 
 
 void hard_error_handler(unsigned device_status, unsigned error_code, unsigned*)
 {
+    // Both on the frame line 4 rows down, 12 columns wide; Up and Down go to the other one.
     Button buttons[2] = {
-        {"Retry", 12, 4, 5, 1, 1},
-        {"Exit program", 12, 4, 24, 0, 0},
+        {"Retry", 12, 4, 5, exit_program, exit_program},
+        {"Exit program", 12, 4, 24, retry, retry},
     };
     char message[message_size];
     hard_error_message(device_status, error_code, message);
 
-    std::int16_t choice = 1;
+    std::int16_t choice = exit_program;
     if (hard_error_can_ask())
         choice = ask_user(buttons, message);
     else
         std::fprintf(stderr, "Hardware Problem: %s\n", message);
 
-    if (choice == 0)
+    if (choice == retry)
         dos::_hardresume(dos::hard_retry);
     // DOS ends the program without running the exit routines, so the vectors go back here.
     ui_atexit();

@@ -14,7 +14,7 @@ std::int16_t hard_error_prompt(Button* buttons, std::int16_t count, const char* 
 // The message for a critical error, in a buffer of at least 30 characters.
 void hard_error_message(unsigned device_status, unsigned error_code, char* buffer);
 
-// Host fact: whether the user can be asked at all (a terminal is there). Without one the
+// Whether the user can be asked at all (dos::console_available by default). Without that the
 // error is answered as "Exit program" and its message goes to standard error. Tests
 // running on the emulated screen inject their answer.
 extern bool (*hard_error_can_ask)();

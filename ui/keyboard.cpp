@@ -138,6 +138,7 @@ void keyboard_isr()
     cpu = saved;
 }
 
+// Does nothing, on purpose (see keyboard.h): Ctrl+Break must not end the program.
 void ctrl_break_isr()
 {
     Registers saved = cpu;
@@ -145,6 +146,7 @@ void ctrl_break_isr()
     cpu = saved;
 }
 
+// Does nothing, on purpose (see keyboard.h): Ctrl+C must not end the program.
 void ctrl_c_isr()
 {
     Registers saved = cpu;

@@ -316,9 +316,9 @@ void finish(PickList& p, std::int16_t cursor_row, std::int16_t cursor_col)
     restore_region(p.top, p.left, bottom(p), right(p), p.saved);
     if (--pick_list_depth == 0) {
         if (is_mono())
-            set_cursor_shape(0, 11, 12);
+            set_cursor_shape(cursor_shown, cursor_mono_start, cursor_mono_end);
         else
-            set_cursor_shape(0, 6, 7);
+            set_cursor_shape(cursor_shown, cursor_colour_start, cursor_colour_end);
     }
     set_cursor(cursor_row, cursor_col);
     release(p);

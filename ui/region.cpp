@@ -181,20 +181,12 @@ void put_run(std::int16_t row, std::int16_t col, std::int16_t count, Byte ch, st
     put_char_attr(count, ch, fg, bg);
 }
 
-struct BoxCharacters {
-    Byte top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
-};
-
-// Code page 437 line-drawing characters.
-constexpr BoxCharacters single_box = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
-constexpr BoxCharacters double_box = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
-
 BoxCharacters box_characters(std::int16_t kind)
 {
-    if (kind == -1)
-        return single_box;
-    if (kind == -2)
-        return double_box;
+    if (kind == box_single)
+        return single_box_characters;
+    if (kind == box_double)
+        return double_box_characters;
     Byte ch = Byte(kind);
     return {ch, ch, ch, ch, ch, ch};
 }

@@ -22,6 +22,8 @@ void keyboard_press(Byte make_code, unsigned modifiers = 0);
 // A character that has no scan code goes straight into the keyboard ring (high byte 0).
 // Returns false when the ring is full.
 bool keyboard_store_word(Word key);
+// Whether the keyboard ring can take one more key (the host stops reading keys when not).
+bool keyboard_ring_has_room();
 
 // Segment of the text screen the display shows: B000h in mode 7 (an MDA), else B800h.
 Word display_segment();

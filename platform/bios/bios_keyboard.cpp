@@ -43,14 +43,18 @@ Word ring_next(Word offset)
 
 bool ring_empty() { return peek16(bda_segment, bda_kbd_head) == peek16(bda_segment, bda_kbd_tail); }
 
+bool ring_full()
+{
+    return ring_next(peek16(bda_segment, bda_kbd_tail)) == peek16(bda_segment, bda_kbd_head);
+}
+
 bool ring_store(Word key)
 {
-    Word tail = peek16(bda_segment, bda_kbd_tail);
-    Word next = ring_next(tail);
-    if (next == peek16(bda_segment, bda_kbd_head))
+    if (ring_full())
         return false;
+    Word tail = peek16(bda_segment, bda_kbd_tail);
     poke16(bda_segment, tail, key);
-    poke16(bda_segment, bda_kbd_tail, next);
+    poke16(bda_segment, bda_kbd_tail, ring_next(tail));
     return true;
 }
 
@@ -285,3 +289,5 @@ void keyboard_press(Byte make_code, unsigned modifiers)
 }
 
 bool keyboard_store_word(Word key) { return ring_store(key); }
+
+bool keyboard_ring_has_room() { return !ring_full(); }

@@ -13,13 +13,7 @@
 namespace dos {
 namespace {
 
-// DOS critical-error codes (low byte of DI in INT 24h).
-constexpr unsigned code_write_protect = 0x00;
-constexpr unsigned code_not_ready = 0x02;
-constexpr unsigned code_write_fault = 0x0A;
-constexpr unsigned code_read_fault = 0x0B;
-constexpr unsigned no_fault = 0xFFFF;
-constexpr unsigned write_bit = 0x100;  // in AX of INT 24h
+constexpr unsigned no_fault = 0xFFFF;  // an ordinary error, not a critical one
 
 HardErrorHandler hard_error_handler = nullptr;
 
@@ -52,14 +46,14 @@ bool marked_read_only(int drive)
 unsigned fault_code(int drive, bool write, int host_error)
 {
     if (root_missing(drive))
-        return code_not_ready;
+        return critical_not_ready;
     switch (host_error) {
     case ENOMEDIUM:
     case ENXIO:
     case ENODEV:
-    case ESTALE: return code_not_ready;
-    case EROFS: return code_write_protect;
-    case EIO: return write ? code_write_fault : code_read_fault;
+    case ESTALE: return critical_not_ready;
+    case EROFS: return critical_write_protect;
+    case EIO: return write ? critical_write_fault : critical_read_fault;
     default: return no_fault;
     }
 }
@@ -67,12 +61,12 @@ unsigned fault_code(int drive, bool write, int host_error)
 // DOS's own answer when the program installed no handler: its message, then the end.
 [[noreturn]] void default_answer(unsigned device_status, unsigned code)
 {
-    const char* what = code == code_not_ready       ? "Not ready"
-                       : code == code_write_protect ? "Write protect error"
-                       : code == code_write_fault   ? "Write fault error"
-                                                    : "Read fault error";
+    const char* what = code == critical_not_ready       ? "Not ready"
+                       : code == critical_write_protect ? "Write protect error"
+                       : code == critical_write_fault   ? "Write fault error"
+                                                        : "Read fault error";
     std::fprintf(stderr, "%s %s drive %c\n", what,
-                 device_status & write_bit ? "writing" : "reading",
+                 device_status & critical_write_bit ? "writing" : "reading",
                  char('A' + (device_status & 0xFF)));
     end_program(exit_hardware_error);
 }
@@ -83,7 +77,7 @@ int ask_handler(int drive, bool write, unsigned code)
 {
     unsigned device_status = unsigned(drive - 1) & 0xFF;
     if (write)
-        device_status |= write_bit;
+        device_status |= critical_write_bit;
     if (hard_error_handler == nullptr)
         default_answer(device_status, code);
     try {
@@ -106,7 +100,7 @@ int device_call(int drive, bool write, const std::function<int()>& operation)
         unsigned code = no_fault;
         int result = 0;
         if (write && marked_read_only(drive) && !root_missing(drive)) {
-            code = code_write_protect;
+            code = critical_write_protect;
             result = -1;
             errno = EROFS;
         } else {

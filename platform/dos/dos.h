@@ -14,10 +14,18 @@
 namespace dos {
 
 // ---- Last error, as DOS reports it ---------------------------------------------------
+// The DOS error codes the services set (the numbering of INT 21h function 59h).
 constexpr int error_file_not_found = 2;
 constexpr int error_path_not_found = 3;
+constexpr int error_too_many_open_files = 4;
 constexpr int error_access_denied = 5;
 constexpr int error_invalid_drive = 15;
+constexpr int error_not_same_device = 17;
+constexpr int error_write_fault = 29;
+constexpr int error_read_fault = 30;
+constexpr int error_general_failure = 31;
+constexpr int error_disk_full = 39;
+constexpr int error_invalid_parameter = 87;
 extern int last_error;  // set by every service that fails
 
 // ---- Start-up ------------------------------------------------------------------------
@@ -49,6 +57,9 @@ int fclose(File* file);
 int _commit(File* file);  // forces the file's data to the disk
 
 // ---- Console, processes and exit -----------------------------------------------------
+// True when the console has a screen to show and a keyboard to answer on, so that the user
+// can be asked (on the emulated PC: a controlling terminal). When false no key ever comes.
+bool console_available();
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 constexpr int P_WAIT = 0;
 int spawnlp(int mode, const char* name, ...);  // argument list ends with a null pointer
@@ -59,6 +70,14 @@ int atexit(void (*routine)());
 [[noreturn]] void end_program(int code);
 
 // ---- Critical errors (INT 24h) -------------------------------------------------------
+// A handler gets the drive (0 = A) in the low byte of `device_status`, with critical_write_bit
+// set when a write failed, and one of the critical-error codes in the low byte of
+// `error_code` (INT 24h passes them in AX and DI).
+constexpr unsigned critical_write_bit = 0x100;
+constexpr unsigned critical_write_protect = 0x00;
+constexpr unsigned critical_not_ready = 0x02;
+constexpr unsigned critical_write_fault = 0x0A;
+constexpr unsigned critical_read_fault = 0x0B;
 using HardErrorHandler = void (*)(unsigned device_status, unsigned error_code, unsigned* header);
 void _harderr(HardErrorHandler handler);
 [[noreturn]] void _hardresume(int reply);  // 1 retry, 2 end the program

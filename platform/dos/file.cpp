@@ -37,15 +37,6 @@ struct File {
 };
 
 namespace {
-// DOS error codes beyond those the header names.
-constexpr int error_too_many_open_files = 4;
-constexpr int error_not_same_device = 17;
-constexpr int error_write_fault = 29;
-constexpr int error_read_fault = 30;
-constexpr int error_general_failure = 31;
-constexpr int error_disk_full = 39;
-constexpr int error_invalid_parameter = 87;
-
 // The run time's table of streams: a fixed number of them, as on DOS.
 constexpr int max_open_files = 20;
 File files[max_open_files];

@@ -17,8 +17,6 @@
 
 namespace dos {
 namespace {
-constexpr int error_general_failure = 31;
-constexpr int error_invalid_parameter = 87;
 
 std::string parent_of(const std::string& host_path)
 {

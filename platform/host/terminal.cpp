@@ -25,7 +25,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "bda.h"
 #include "bios.h"
 #include "machine.h"
 #include "terminal_draw.h"
@@ -350,15 +349,6 @@ void handle_reentry()
 }
 
 // ---- Keys ----------------------------------------------------------------------------
-
-bool keyboard_ring_has_room()
-{
-    const Word head = peek16(bda_segment, bda_kbd_head);
-    Word next = Word(peek16(bda_segment, bda_kbd_tail) + 2);
-    if (next >= bda_kbd_buffer_end)
-        next = bda_kbd_buffer;
-    return next != head;
-}
 
 void deliver_curses_key(int key)
 {

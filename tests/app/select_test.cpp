@@ -47,7 +47,7 @@ protected:
         std::string error;
         ASSERT_TRUE(dos::boot(error)) << error;
         reset();
-        fill_pattern();
+        screen::fill_pattern();
         select_screen_available = [] { return true; };
     }
 
@@ -112,7 +112,7 @@ TEST_P(Box, CentredDoubleFrameLightGreyOnBlue)
 {
     const BoxCase& c = GetParam();
     write_history(c.history);
-    const Screen before = screen();
+    const Screen before = screen::snapshot();
     script({});
     EXPECT_LT(select_directory(nullptr), 0);
     ASSERT_FALSE(shots().empty());

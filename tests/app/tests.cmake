@@ -24,11 +24,7 @@ if(TAVO_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 # The real binary on a terminal.
-add_executable(app_terminal_line_e2e ${CMAKE_CURRENT_LIST_DIR}/terminal_line_e2e.cpp)
-target_link_libraries(app_terminal_line_e2e PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
-target_compile_definitions(app_terminal_line_e2e PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>")
-add_dependencies(app_terminal_line_e2e tavo)
-gtest_discover_tests(app_terminal_line_e2e DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+tavo_e2e_test(app_terminal_line_e2e ${CMAKE_CURRENT_LIST_DIR}/terminal_line_e2e.cpp)
 
 # /S on the emulated machine.
 tavo_unit_test(select_test
@@ -36,9 +32,4 @@ tavo_unit_test(select_test
   ${CMAKE_CURRENT_LIST_DIR}/../support/menu_driver.cpp)
 
 # /S from the real binary, in a pseudo-terminal and without a terminal.
-add_executable(select_e2e_test ${CMAKE_CURRENT_LIST_DIR}/select_e2e_test.cpp)
-target_link_libraries(select_e2e_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
-target_compile_definitions(select_e2e_test PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>"
-                           TAVO_SHELL_DIR="${PROJECT_SOURCE_DIR}/shell")
-add_dependencies(select_e2e_test tavo)
-gtest_discover_tests(select_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+tavo_e2e_test(select_e2e_test ${CMAKE_CURRENT_LIST_DIR}/select_e2e_test.cpp)

@@ -9,7 +9,6 @@
 #include "dos.h"
 #include "hard_error.h"
 #include "keyboard.h"
-#include "terminal.h"
 #include "ui_start.h"
 
 namespace {
@@ -17,7 +16,7 @@ namespace {
 class HardErrorTest : public DialogTest {
 protected:
     static inline std::function<void()> on_first_poll;
-    static inline Screen shown;
+    static inline std::vector<Byte> shown;  // empty until the dialog first waits for a key
     static inline Word shape_shown = 0;
     static inline std::pair<int, int> cursor_shown;
 
@@ -37,7 +36,8 @@ protected:
         fake_host::on_pump = [] {
             if (!shown.empty())
                 return;
-            shown = screen();
+            const Screen now = screen();
+            shown.assign(now.begin(), now.end());
             shape_shown = cursor_shape();
             cursor_shown = cursor();
             if (on_first_poll)
@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        hard_error_can_ask = terminal_available;
+        hard_error_can_ask = dos::console_available;
         DialogTest::TearDown();
     }
 

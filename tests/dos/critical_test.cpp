@@ -12,7 +12,6 @@
 #include "dos.h"
 #include "hard_error.h"
 #include "keyboard.h"
-#include "terminal.h"
 #include "ui_start.h"
 
 namespace fs = std::filesystem;
@@ -220,7 +219,7 @@ TEST_F(CriticalDeathTest, ThePopUpAnswersTheFailingCall)
         },
         ::testing::ExitedWithCode(exit_hardware_error), "");
     ui_atexit();
-    hard_error_can_ask = terminal_available;
+    hard_error_can_ask = dos::console_available;
 }
 
 }  // namespace

@@ -304,6 +304,27 @@ struct Session::Impl {
         drain();
     }
 
+    // The one wait loop of the session: reads the terminal and looks again, waiting up to
+    // `poll_ms` for output between looks, until `ready` holds, the child has ended (its last
+    // output read) or the timeout has passed.
+    enum class Wait { ready, exited, timed_out };
+    Wait wait_until(const std::function<bool()>& ready, int poll_ms)
+    {
+        const auto end = deadline();
+        for (;;) {
+            drain();
+            if (reap()) {
+                drain();
+                return Wait::exited;
+            }
+            if (ready())
+                return Wait::ready;
+            if (Clock::now() > end)
+                return Wait::timed_out;
+            wait_for_output(poll_ms);
+        }
+    }
+
     bool reap()
     {
         if (exited)
@@ -543,58 +564,28 @@ bool Session::type(std::string_view text)
 bool Session::wait_idle()
 {
     Impl& s = *impl_;
-    const auto deadline = s.deadline();
-    for (;;) {
-        s.drain();
-        if (s.reap()) {
-            s.drain();
-            return false;
-        }
-        if (s.idle_now()) {
-            s.sent = 0;
-            s.lone_escape = false;
-            return true;
-        }
-        if (Clock::now() > deadline) {
-            s.report_timeout("wait_idle");
-            return false;
-        }
-        s.wait_for_output(1);
-    }
+    const Impl::Wait end = s.wait_until([&] { return s.idle_now(); }, 1);
+    if (end == Impl::Wait::timed_out)
+        s.report_timeout("wait_idle");
+    if (end != Impl::Wait::ready)
+        return false;
+    s.sent = 0;
+    s.lone_escape = false;
+    return true;
 }
 
 bool Session::wait_for(const std::function<bool()>& condition)
 {
-    Impl& s = *impl_;
-    const auto deadline = s.deadline();
-    for (;;) {
-        s.drain();
-        if (condition())
-            return true;
-        if (s.reap()) {
-            s.drain();
-            return condition();
-        }
-        if (Clock::now() > deadline)
-            return false;
-        s.wait_for_output(1);
-    }
+    const Impl::Wait end = impl_->wait_until(condition, 1);
+    return end == Impl::Wait::ready || (end == Impl::Wait::exited && condition());
 }
 
 std::optional<int> Session::wait_exit()
 {
     Impl& s = *impl_;
-    const auto deadline = s.deadline();
-    for (;;) {
-        s.drain();
-        if (s.reap()) {
-            s.drain();
-            return s.status;
-        }
-        if (Clock::now() > deadline)
-            return std::nullopt;
-        s.wait_for_output(2);
-    }
+    if (s.wait_until([] { return false; }, 2) != Impl::Wait::exited)
+        return std::nullopt;
+    return s.status;
 }
 
 void Session::signal(int sig)

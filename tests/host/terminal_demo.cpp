@@ -27,50 +27,52 @@ constexpr int top = 5, left = 20, bottom = 15, right = 59;
 constexpr int first_item = top + 1, items = bottom - top - 1;
 int bar = 0;
 int keys_seen = 0;
-bool cursor_shown = false;
+bool cursor_on = false;
 bool quiet = false;
 
 void show_bar(int item, bool highlighted)
 {
     fill_region_attr(std::int16_t(first_item + item), left + 1, std::int16_t(first_item + item),
-                     right - 1, highlighted ? 15 : 7, highlighted ? 4 : 1);
+                     right - 1, highlighted ? colour_white : colour_light_grey,
+                     highlighted ? colour_red : colour_blue);
 }
 
 void show_cursor(bool shown)
 {
-    cursor_shown = shown;
+    cursor_on = shown;
     if (shown) {
         set_cursor(20, 10);
-        set_cursor_shape(0, 6, 7);
+        set_cursor_shape(cursor_shown, cursor_colour_start, cursor_colour_end);
     } else {
-        set_cursor_shape(1, 0, 0);
+        set_cursor_shape(cursor_hidden, 0, 0);
     }
 }
 
 void draw()
 {
-    scroll_region(0, 7, 0, 0, 0, 24, 79, 0);
-    draw_box(top, left, bottom, right, 7, 1, -2);
-    scroll_region(0, 7, 1, top + 1, left + 1, bottom - 1, right - 1, 0);
+    scroll_region(0, colour_light_grey, colour_black, 0, 0, 24, 79, 0);
+    draw_box(top, left, bottom, right, colour_light_grey, colour_blue, box_double);
+    scroll_region(0, colour_light_grey, colour_blue, top + 1, left + 1, bottom - 1, right - 1, 0);
     for (int i = 0; i < items; ++i) {
         char text[32];
         std::snprintf(text, sizeof text, "item %d", i + 1);
-        put_string_at(std::int16_t(first_item + i), left + 2, 7, 1, text);
+        put_string_at(std::int16_t(first_item + i), left + 2, colour_light_grey, colour_blue, text);
     }
     show_bar(bar, true);
-    put_string_at(17, 34, 14 + 16, 0, "BLINK");
-    put_string_at(18, 22, 7, 0, "dir\x1b\x07name");
-    put_string_at(19, 22, 1, 0, "under");
-    put_string_at(19, 30, 0, 7, "reverse");
-    put_string_at(24, 0, 7, 0, "key 0: none");
-    show_cursor(cursor_shown);
+    put_string_at(17, 34, colour_yellow + colour_blink, colour_black, "BLINK");
+    put_string_at(18, 22, colour_light_grey, colour_black, "dir\x1b\x07name");
+    put_string_at(19, 22, colour_blue, colour_black, "under");  // MDA: underlined
+    put_string_at(19, 30, colour_black, colour_light_grey, "reverse");
+    put_string_at(24, 0, colour_light_grey, colour_black, "key 0: none");
+    show_cursor(cursor_on);
 }
 
 void show_status(int row, const char* text)
 {
-    scroll_region(0, 7, 0, std::int16_t(row), 0, std::int16_t(row), 79, 0);
-    put_string_at(std::int16_t(row), 0, 7, 0, text);
-    if (cursor_shown)
+    scroll_region(0, colour_light_grey, colour_black, std::int16_t(row), 0, std::int16_t(row), 79,
+                  0);
+    put_string_at(std::int16_t(row), 0, colour_light_grey, colour_black, text);
+    if (cursor_on)
         set_cursor(20, 10);
 }
 
@@ -110,7 +112,7 @@ bool act_on(KeyCode key)
     switch (key) {
     case ui::KEY_UP: move_bar(-1); break;
     case ui::KEY_DOWN: move_bar(1); break;
-    case 'h': show_cursor(!cursor_shown); break;
+    case 'h': show_cursor(!cursor_on); break;
     case 'b': ui::beep(); break;
     case 'u': show_cpu_time(); break;
     case 's':
@@ -137,7 +139,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--hooks") == 0)
             hooks = true;
         if (std::strcmp(argv[i], "--cursor") == 0)
-            cursor_shown = true;
+            cursor_on = true;
         if (std::strcmp(argv[i], "--quiet") == 0)
             quiet = true;
     }

@@ -1,10 +1,12 @@
 # The terminal: its tables on the emulated machine, and end to end through the harness with
 # a small demo program that draws with the library.
 add_executable(terminal_demo ${CMAKE_CURRENT_LIST_DIR}/terminal_demo.cpp)
-target_link_libraries(terminal_demo PRIVATE tavo_app)
+target_link_libraries(terminal_demo PRIVATE tavo_app tavo_host)
 
 tavo_unit_test(terminal_tables_test ${CMAKE_CURRENT_LIST_DIR}/terminal_tables_test.cpp)
 tavo_unit_test(terminal_keys_test ${CMAKE_CURRENT_LIST_DIR}/terminal_keys_test.cpp)
+target_link_libraries(terminal_tables_test PRIVATE tavo_host)
+target_link_libraries(terminal_keys_test PRIVATE tavo_host)
 
 add_executable(terminal_screen_test ${CMAKE_CURRENT_LIST_DIR}/terminal_screen_test.cpp)
 target_link_libraries(terminal_screen_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)

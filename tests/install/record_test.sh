@@ -9,13 +9,8 @@
 # - on, with C: read-only and a real terminal: the recording meets a drive fault and the
 #   shell goes on at once (no pop-up waiting at the prompt).
 # Usage: record_test.sh SHELL PROGRAM SHELL_DIR
-set -u
-shell=$1 program=$2 shell_dir=$3
-command -v "$shell" >/dev/null || { echo "$shell not installed"; exit 77; }
-
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-work=$(cd -P -- "$work" && pwd -P)
+# shellcheck source-path=SCRIPTDIR/../support source=shell_test.sh
+. "${BASH_SOURCE[0]%/*}/../support/shell_test.sh"
 mkdir -p "$work/prefix/share/tavo" "$work/prefix/bin" "$work/tmp"
 cp -- "$shell_dir/tavo.$shell" "$work/prefix/share/tavo/"
 printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"$CALLS"\nexec "%s" "$@"\n' "$program" >"$work/prefix/bin/tavo"

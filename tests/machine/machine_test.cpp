@@ -9,16 +9,8 @@
 
 namespace {
 
-class Machine : public ::testing::Test {
+class Machine : public FakeMachineTest {
 protected:
-    void SetUp() override
-    {
-        machine_host_defaults();
-        bios_reset({});
-        fake_host::install();
-    }
-    void TearDown() override { machine_host_defaults(); }
-
     static void int10(Word ax, Word bx = 0, Word cx = 0, Word dx = 0)
     {
         cpu.ax = ax;
@@ -263,6 +255,22 @@ TEST_F(Machine, RingHoldsFifteenKeysInOrder)
     EXPECT_TRUE(keyboard_store_word(99));  // and it wraps around
     int16(0x00);
     EXPECT_EQ(cpu.ax, 99);
+}
+
+TEST_F(Machine, RingReportsRoomUntilItsFifteenthKeyAndAfterATake)
+{
+    // Across the wrap at the end of the ring too: the tail starts 10 words in.
+    for (Word key = 1; key <= 10; ++key)
+        keyboard_store_word(key);
+    for (Word key = 1; key <= 10; ++key)
+        int16(0x00);
+    for (Word key = 1; key <= 15; ++key) {
+        EXPECT_TRUE(keyboard_ring_has_room()) << key;
+        keyboard_store_word(key);
+    }
+    EXPECT_FALSE(keyboard_ring_has_room());
+    int16(0x00);
+    EXPECT_TRUE(keyboard_ring_has_room());
 }
 
 TEST_F(Machine, EveryKeyboardCallAsksTheHostForInput)

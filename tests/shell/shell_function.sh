@@ -3,13 +3,8 @@
 # the source layout (shell/tavo.* next to build/tavo), over a temporary drive map, and
 # checks where the shell ends up after each run.
 # Usage: shell_function.sh SHELL PROGRAM SHELL_DIR
-set -u
-shell=$1 program=$2 shell_dir=$3
-command -v "$shell" >/dev/null || { echo "$shell not installed"; exit 77; }
-
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-work=$(cd -P -- "$work" && pwd -P)
+# shellcheck source-path=SCRIPTDIR/../support source=shell_test.sh
+. "${BASH_SOURCE[0]%/*}/../support/shell_test.sh"
 mkdir -p "$work/tree/shell" "$work/tree/build" "$work/c/sub" "$work/d/work" "$work/tmp" "$work/out"
 cp -- "$shell_dir/tavo.$shell" "$work/tree/shell/"
 ln -s -- "$program" "$work/tree/build/tavo"

@@ -1,16 +1,6 @@
 # The shell functions, each run in its real shell with awkward directory names.
-foreach(shell bash zsh fish)
-  add_test(NAME shell_function_${shell}
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/shell_function.sh ${shell} $<TARGET_FILE:tavo>
-                   ${PROJECT_SOURCE_DIR}/shell)
-  set_tests_properties(shell_function_${shell} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
-endforeach()
+tavo_shell_tests(shell_function ${CMAKE_CURRENT_LIST_DIR}/shell_function.sh)
 
 # After a SIGKILL of the program while its list is up, the function of each shell puts the
 # terminal back (main screen, cursor, modes), in a pseudo-terminal read through libvterm.
-add_executable(sigkill_e2e_test ${CMAKE_CURRENT_LIST_DIR}/sigkill_e2e_test.cpp)
-target_link_libraries(sigkill_e2e_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
-target_compile_definitions(sigkill_e2e_test PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>"
-                           TAVO_SHELL_DIR="${PROJECT_SOURCE_DIR}/shell")
-add_dependencies(sigkill_e2e_test tavo)
-gtest_discover_tests(sigkill_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+tavo_e2e_test(sigkill_e2e_test ${CMAKE_CURRENT_LIST_DIR}/sigkill_e2e_test.cpp)

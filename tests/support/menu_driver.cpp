@@ -15,8 +15,6 @@ std::size_t next_key = 0;
 std::vector<Screen> screens;
 bool dry = false;
 int dry_polls = 0;
-int beep_count = 0;
-std::int64_t now_ns = 0;
 
 bool ring_empty() { return peek16(bda_segment, bda_kbd_head) == peek16(bda_segment, bda_kbd_tail); }
 
@@ -26,7 +24,7 @@ void pump()
 {
     if (!ring_empty())
         return;
-    screens.push_back(screen());
+    screens.push_back(::screen::snapshot());
     if (next_key < keys.size()) {
         press(keys[next_key++]);
         return;
@@ -40,41 +38,25 @@ void pump()
     press(esc);
 }
 
-void idle_until(std::int64_t deadline_ns)
-{
-    if (deadline_ns > now_ns)
-        now_ns = deadline_ns;
-}
-
-std::int64_t clock_ns() { return now_ns += 5'000'000; }
-
-void speaker(bool on, Word) { beep_count += on ? 1 : 0; }
-
 }  // namespace
 
 Key letter(char c)
 {
-    static constexpr Byte codes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                       0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                       0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
     if (c >= 'A' && c <= 'Z')
-        return {codes[c - 'A'], key_shift};
-    return {codes[c - 'a']};
+        return {scan::letter(c), key_shift};
+    return {scan::letter(c)};
 }
 
 void reset(const MachineConfig& config)
 {
     bios_reset(config);
-    machine_host.pump_input = pump;
-    machine_host.idle_until = idle_until;
-    machine_host.clock_ns = clock_ns;
-    machine_host.speaker = speaker;
+    fake_host::install();
+    fake_host::on_pump = pump;
     keys.clear();
     next_key = 0;
     screens.clear();
     dry = false;
     dry_polls = 0;
-    beep_count = 0;
 }
 
 void restore_host() { machine_host_defaults(); }
@@ -90,28 +72,12 @@ void script(std::vector<Key> list)
 
 const std::vector<Screen>& shots() { return screens; }
 bool ran_dry() { return dry; }
-int beeps() { return beep_count; }
-
-Screen screen()
-{
-    Screen s;
-    std::memcpy(s.data(), memory_pointer(display_segment(), 0), s.size());
-    return s;
-}
+int beeps() { return fake_host::beeps(); }
 
 Cursor cursor()
 {
-    const Word position = peek16(bda_segment, bda_cursor_positions);
-    return {high_byte(position), low_byte(position), peek16(bda_segment, bda_cursor_shape)};
-}
-
-void fill_pattern()
-{
-    Byte* cells = memory_pointer(display_segment(), 0);
-    for (int i = 0; i < 2000; ++i) {
-        cells[2 * i] = Byte('!' + i % 90);
-        cells[2 * i + 1] = Byte(0x20 + i % 7 * 0x11);
-    }
+    const auto [row, col] = ::screen::cursor();
+    return {row, col, ::screen::cursor_shape()};
 }
 
 std::string text(const Screen& s, int row, int first, int last)

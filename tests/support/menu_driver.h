@@ -11,6 +11,7 @@
 
 #include "bios.h"
 #include "machine.h"
+#include "screen.h"
 
 namespace menu_test {
 
@@ -19,14 +20,15 @@ struct Key {
     unsigned modifiers = 0;
 };
 
-// Set-1 make codes; the grey keys carry the E0h prefix as a keyboard sends them.
-constexpr Key esc{0x01}, enter{0x1C}, space{0x39}, tab{0x0F};
-constexpr Key home{0x47, key_extended}, up{0x48, key_extended}, page_up{0x49, key_extended};
-constexpr Key left{0x4B, key_extended}, right{0x4D, key_extended};
-constexpr Key end{0x4F, key_extended}, down{0x50, key_extended}, page_down{0x51, key_extended};
+// The keys of the screen fixture; the grey keys carry the E0h prefix as a keyboard sends them.
+constexpr Key esc{scan::esc}, enter{scan::enter}, space{scan::space}, tab{scan::tab};
+constexpr Key home{scan::home, key_extended}, up{scan::up, key_extended};
+constexpr Key page_up{scan::page_up, key_extended}, left{scan::left, key_extended};
+constexpr Key right{scan::right, key_extended}, end{scan::end, key_extended};
+constexpr Key down{scan::down, key_extended}, page_down{scan::page_down, key_extended};
 Key letter(char c);  // a to z, A to Z (with Shift)
 
-using Screen = std::array<Byte, 4000>;  // page 0 of the colour text screen
+using Screen = screen::Snapshot;
 
 struct Cursor {
     int row, col;
@@ -34,8 +36,8 @@ struct Cursor {
     bool operator==(const Cursor&) const = default;
 };
 
-// Resets the machine and puts in the simulated host: no terminal, a clock that moves on
-// with every look at it, a counting speaker and the key script.
+// Resets the machine and puts in the fake host of the screen fixture (no terminal, a clock
+// that moves only when the machine idles, a recording speaker) fed by the key script.
 void reset(const MachineConfig& config = {});
 // Restores the machine's default host hooks.
 void restore_host();
@@ -49,11 +51,8 @@ const std::vector<Screen>& shots();
 bool ran_dry();
 int beeps();
 
-Screen screen();
+// The cursor of page 0 with its shape (the screen itself: screen::snapshot()).
 Cursor cursor();
-// Fills the screen with a pattern of varied characters and attributes, so that any cell
-// left changed shows.
-void fill_pattern();
 
 // Row `row`, columns first..last, of a screen as UTF-8 (box characters become their
 // Unicode forms, character 179 included).

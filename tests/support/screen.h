@@ -1,8 +1,13 @@
-// Test helpers for reading the emulated text screen and driving the emulated clock.
-// Include as "../support/screen.h" from a test folder.
+// The screen fixture of the unit tests: reading and writing the emulated text screen, whole
+// copies of it, the set-1 make codes of the keys tests press, and a host whose clock moves
+// only when the machine idles. Include as "../support/screen.h" from a test folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +64,31 @@ inline std::pair<int, int> cursor(int page = 0)
     return {high_byte(position), low_byte(position)};
 }
 
+// Page 0 of the 80 x 25 text screen, two bytes (character, attribute) a cell.
+using Snapshot = std::array<Byte, 4000>;
+
+inline Snapshot snapshot()
+{
+    Snapshot s;
+    std::memcpy(s.data(), memory_pointer(display_segment(), 0), s.size());
+    return s;
+}
+
+// Fills page 0 with characters and attributes that differ from each cell to the next, so
+// that a misplaced copy or a cell left changed shows.
+inline void fill_pattern()
+{
+    Byte* cells = memory_pointer(display_segment(), 0);
+    for (int i = 0; i < 2000; ++i) {
+        cells[2 * i] = Byte('!' + i % 90);
+        cells[2 * i + 1] = Byte(0x01 + i % 0x7F);
+    }
+}
+
+// The cursor shape as the BIOS keeps it: high byte start line (20h set: hidden), low byte
+// end line.
+inline Word cursor_shape() { return peek16(bda_segment, bda_cursor_shape); }
+
 // Writes text with one attribute straight into video memory (test setup).
 inline void fill_text(int row, int col, const std::string& text, std::uint8_t attr = 0x07,
                       int page = 0)
@@ -69,6 +99,22 @@ inline void fill_text(int row, int col, const std::string& text, std::uint8_t at
 }
 
 }  // namespace screen
+
+// Set-1 make codes of the keys the tests press (the grey keys take key_extended).
+namespace scan {
+constexpr Byte esc = 0x01, tab = 0x0F, e = 0x12, r = 0x13, enter = 0x1C, x = 0x2D, c = 0x2E,
+               space = 0x39, f1 = 0x3B, home = 0x47, up = 0x48, page_up = 0x49, left = 0x4B,
+               right = 0x4D, end = 0x4F, down = 0x50, page_down = 0x51;
+
+// The make code of a letter key, a to z in either case (the US layout).
+inline Byte letter(char c)
+{
+    static constexpr Byte codes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                       0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                       0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    return codes[(c >= 'a' ? c - 'a' : c - 'A')];
+}
+}  // namespace scan
 
 // A host whose clock only moves when the machine idles: idle_until jumps to the deadline.
 // Install it before reading the tick count; the clock starts at `start_ns`.
@@ -102,4 +148,30 @@ inline void install(std::int64_t start_ns = 1'000'000'000)
     machine_host.video_touched = [] { ++video_touches; };
 }
 
+// Beeps since install(): the times the speaker was switched on.
+inline int beeps()
+{
+    int n = 0;
+    for (auto [on, divisor] : speaker_events)
+        n += on ? 1 : 0;
+    return n;
+}
+
 }  // namespace fake_host
+
+// The base of the machine-level fixtures: a fresh machine on the fake host for every test,
+// the machine's default host put back after it.
+class FakeMachineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        machine_host_defaults();
+        reset({});
+    }
+    void TearDown() override { machine_host_defaults(); }
+    static void reset(const MachineConfig& config)
+    {
+        bios_reset(config);
+        fake_host::install();
+    }
+};

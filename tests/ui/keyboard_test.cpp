@@ -19,16 +19,13 @@ constexpr Byte scan_break = 0x46, scan_caps = 0x3A;
 // 65536 periods of the 1193181.67 Hz timer clock.
 constexpr double tick_ns = 65536.0 * 3.0 * 1e9 / 3579545.0;
 
-class Keyboard : public ::testing::Test {
+class Keyboard : public FakeMachineTest {
 protected:
     void SetUp() override
     {
-        machine_host_defaults();
-        bios_reset({});
-        fake_host::install();
+        FakeMachineTest::SetUp();
         breaks = 0;
     }
-    void TearDown() override { machine_host_defaults(); }
 
     static Word ring_word_at_tail()
     {

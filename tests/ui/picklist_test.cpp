@@ -65,7 +65,7 @@ protected:
     void SetUp() override
     {
         reset();
-        fill_pattern();
+        screen::fill_pattern();
         pick_list_depth = 0;
     }
     void TearDown() override
@@ -93,7 +93,7 @@ TEST_P(Layout, DrawsTheRectangleAndLeavesTheRestAlone)
     Menu m = c.menu;
     m.top = 6;
     m.left = 12;
-    const Screen before = screen();
+    const Screen before = screen::snapshot();
     EXPECT_EQ(run(m, {}), -1);
     ASSERT_TRUE(ran_dry());
     const Screen& s = shots().at(0);
@@ -361,7 +361,7 @@ TEST_F(PickList, StatusTextShownWhileHighlightedAndItsRowRestored)
 {
     const StatusText status[3] = {
         {"First help", 14, 4, 24, 3}, {nullptr, 0, 0, 0, 0}, {"Third", 15, 0, 23, 50}};
-    const Screen before = screen();
+    const Screen before = screen::snapshot();
     EXPECT_EQ(run({.entries = {"one", "two", "three"}, .status = status}, {down, down, down}), -1);
     ASSERT_EQ(shots().size(), 4u);
 
@@ -386,7 +386,7 @@ TEST_F(PickList, StatusTextShownWhileHighlightedAndItsRowRestored)
     EXPECT_EQ(attrs(wrapped, 23, 0, 79), attrs(before, 23, 0, 79));
     EXPECT_EQ(text(wrapped, 24, 3, 12), "First help");
 
-    EXPECT_EQ(screen(), before);  // closing restores the status row too
+    EXPECT_EQ(screen::snapshot(), before);  // closing restores the status row too
 }
 
 // ---- Finish --------------------------------------------------------------------------------
@@ -405,13 +405,13 @@ TEST_P(Finish, ScreenAndCursorAsBefore)
 {
     const FinishCase& c = GetParam();
     reset(c.config);
-    fill_pattern();
+    screen::fill_pattern();
     pick_list_depth = c.depth_before;
     set_cursor(3, 4);
-    const Screen before = screen();
+    const Screen before = screen::snapshot();
     Menu m{.entries = {"one", "two", "three", "four"}, .rows = 2, .title = "Title"};
     EXPECT_EQ(run(m, {down, down, down, page_up, end, enter}), 3);
-    EXPECT_EQ(screen(), before);
+    EXPECT_EQ(screen::snapshot(), before);
     const Cursor after = cursor();
     EXPECT_EQ(after.row, 3);
     EXPECT_EQ(after.col, 4);
@@ -421,7 +421,7 @@ TEST_P(Finish, ScreenAndCursorAsBefore)
     // Closing with Esc on an entry with a status text on the screen's first row.
     const StatusText status[2] = {{"help", 7, 0, 0, 0}, {"more help", 7, 0, 1, 0}};
     EXPECT_EQ(run({.entries = {"one", "two"}, .status = status}, {down, down, esc}), -1);
-    EXPECT_EQ(screen(), before);
+    EXPECT_EQ(screen::snapshot(), before);
     EXPECT_EQ(cursor(), after);
 }
 
@@ -440,14 +440,14 @@ TEST_F(PickList, AllocationFailureDrawsNothingAndReadsNoKey)
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
         set_cursor(7, 9);
-        const Screen before = screen();
+        const Screen before = screen::snapshot();
         const Cursor cursor_before = cursor();
         keyboard_press(enter.make);  // waiting: a menu that read keys would take it
         dos::heap_fail_at(n);
         EXPECT_EQ(run({.entries = {"one", "two", "three"}, .title = "T"}, {}), -1);
         dos::heap_fail_at(0);
         EXPECT_TRUE(shots().empty());
-        EXPECT_EQ(screen(), before);
+        EXPECT_EQ(screen::snapshot(), before);
         EXPECT_EQ(cursor(), cursor_before);
         EXPECT_EQ(pick_list_depth, 0);
         EXPECT_EQ(run({.entries = {"one"}}, {}), 0) << "the waiting Enter was taken";

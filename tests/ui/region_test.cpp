@@ -13,22 +13,12 @@
 
 namespace {
 
-class Region : public ::testing::Test {
+class Region : public FakeMachineTest {
 protected:
-    void SetUp() override
-    {
-        machine_host_defaults();
-        reset({});
-    }
     void TearDown() override
     {
         memory_move_log(nullptr);
-        machine_host_defaults();
-    }
-    void reset(const MachineConfig& config)
-    {
-        bios_reset(config);
-        fake_host::install();
+        FakeMachineTest::TearDown();
     }
 
     // Every cell gets its own character and attribute.

@@ -11,16 +11,7 @@
 
 namespace {
 
-class Video : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        machine_host_defaults();
-        bios_reset({});
-        fake_host::install();
-    }
-    void TearDown() override { machine_host_defaults(); }
-};
+class Video : public FakeMachineTest {};
 
 // ---- The colour rule --------------------------------------------------------------------
 

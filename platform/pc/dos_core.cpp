@@ -74,6 +74,9 @@ bool write_handle(Word handle, const char* data, std::size_t bytes, bool text)
     return true;
 }
 
+// The screen and the keyboard of a PC are always there.
+bool console_available() { return true; }
+
 int printf(const char* format, ...)
 {
     char buffer[512];

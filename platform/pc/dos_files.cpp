@@ -26,9 +26,7 @@ struct File {
 
 namespace {
 
-constexpr int error_too_many_open_files = 4;
 constexpr int error_invalid_function = 1;
-constexpr int error_invalid_parameter = 87;
 
 // The run time's table of streams. The program has two open at most.
 constexpr int max_open_files = 6;
@@ -86,7 +84,7 @@ bool flush(File* file)
     if (file->next && !file->failed) {
         if (!write_handle(file->handle, file->buffer, file->next, false)) {
             if (cpu.carry == false)
-                last_error = 39;  // nothing written: the disk is full
+                last_error = error_disk_full;  // nothing written
             file->failed = true;
         }
     }

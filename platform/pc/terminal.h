@@ -1,5 +1,4 @@
-// The screen and keyboard of a real PC are always there.
+// The screen and keyboard of a real PC are always there: nothing to install.
 #pragma once
 
 inline void terminal_install() {}
-inline bool terminal_available() { return true; }

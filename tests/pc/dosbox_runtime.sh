@@ -39,4 +39,5 @@ grep -qx '0 failures' <<< "$output" || failed=1
 [ "$(grep -c '^ok ' <<< "$output")" -eq 16 ] || { echo "FAIL: not 16 checks passed"; failed=1; }
 [ "$status" = 7 ] || { echo "FAIL: exit status $status, not 7, after Exit program"; failed=1; }
 grep -q 'exit routine ran' <<< "$output" && { echo "FAIL: the exit routines ran"; failed=1; }
+grep -qx 'Exit program answered 3' <<< "$output" || { echo "FAIL: DOS not answered fail"; failed=1; }
 exit $failed

@@ -250,10 +250,11 @@ void test_hard_error(unsigned device_status, unsigned error_code, unsigned*)
     dos::_hardresume(reply);
 }
 
-// INT 24h as DOS raises it: AH 01h (a write), AL 02h (drive C), DI 0002h (not ready).
+// INT 24h as DOS raises it: AH 39h (a write to the data area; fail, retry and ignore
+// allowed), AL 02h (drive C), DI 0002h (not ready).
 Byte raise_critical_error()
 {
-    Word ax = 0x0102;
+    Word ax = 0x3902;
     asm volatile("pushl %%ebp\n\tmovw $2, %%di\n\tint $0x24\n\tpopl %%ebp"
                  : "+a"(ax)
                  :
@@ -280,6 +281,7 @@ int main(int, char**)
     dos::atexit(exit_routine);
     reply = dos::hard_end_program;
     answer = raise_critical_error();
+    dos::printf("Exit program answered %d\n", answer);  // 3: fail
     dos::_getdrive();
     dos::printf("FAIL still running after Exit program (AL %d)\n", answer);
     return 0;

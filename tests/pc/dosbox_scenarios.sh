@@ -60,6 +60,8 @@ EMPTYB|\WORK|EMPTY||/B
 EMPTYS|\WORK|EMPTY||/S
 SHORTB|\WORK|SHORT||/B
 NOFIRST|\WORK|NOFIRST||C:\WORK\BETA
+FULL|\WORK\ALPHA|FULL||c:\work\beta
+FULLB|-|-||/b
 CHANGER|\WORK|THREE||/C:PCHG C:\WORK\ALPHA
 CHGFAIL|\WORK|THREE||/C:PCHG C:\WORK\NOPE
 NOCHG|\WORK|THREE||/C:NOSUCH C:\WORK\ALPHA
@@ -74,6 +76,11 @@ make_drive() {
     : > "$root/FIX/EMPTY.DAT"
     printf '3 1\r\nC:\\WORK\\ALPHA\r\n' > "$root/FIX/SHORT.DAT"
     printf '2 1\r\n' > "$root/FIX/NOFIRST.DAT"
+    # 23 directories, the most the history keeps, at the back position 23.
+    {
+        printf '23 23\r\n'
+        for i in $(seq 1 23); do printf 'C:\\OLD\\DIR%02d\r\n' "$i"; done
+    } > "$root/FIX/FULL.DAT"
 }
 make_drive "$dos_root"
 make_drive "$host_root"
@@ -209,6 +216,10 @@ done <<< "$scenarios"
 [ "$(dos_text FIRST.CD)" = 'C:\WORK\BETA' ] || fail FIRST "did not change to BETA"
 [ "$(dos_text NOBACK.RC)" = 2 ] || fail NOBACK "exit status is not 2"
 [ "$(dos_text SHORTB.RC)" = 6 ] || fail SHORTB "exit status is not 6"
+[ "$(dos_text FULL.DAT | head -1)" = '23 1' ] || fail FULL "the header is not 23 1"
+[ "$(dos_text FULL.DAT | sed -n 2,3p | tr '\n' ' ')" = 'C:\WORK\BETA C:\WORK\ALPHA ' ] ||
+    fail FULL "the new directories are not on top"
+[ "$(dos_text FULLB.CD)" = 'C:\WORK\ALPHA' ] || fail FULLB "not back at the first entry"
 grep -q 'Calling path-changer PCHG' "$dos_root/R/CHANGER.OUT" || fail CHANGER "no call shown"
 [ "$(dos_text CHANGER.CD)" = 'C:\WORK\ALPHA' ] || fail CHANGER "PCHG did not change"
 

@@ -4,7 +4,7 @@
 # the comparison), the exit status, the current directory afterwards and C:\TAVO.DAT byte
 # for byte. Usage: dosbox_scenarios.sh HOST_TAVO DOS_BUILD_DIR PTY_RUN
 #
-# Both builds get the same drive C: (fixtures with upper-case 8.3 names, as DOSBox 0.74 has
+# Both builds get the same drives C: and D: (fixtures with upper-case 8.3 names, as DOSBox 0.74 has
 # no long names), in the same state before each scenario. Differences between the builds,
 # each checked as a difference below:
 # - the program search of /C:prog: DOS looks in the current directory first, then along
@@ -13,6 +13,8 @@
 #   to the directory named relative to the current one;
 # - /S reads keys from the BIOS buffer, filled by KEYS.EXE beforehand, on DOS; from a
 #   pseudo-terminal on the host;
+# - DOS keeps every drive's current directory itself; on the host they are carried from
+#   run to run in TAVO_DIRS, from the hand-off file, as the shell functions do;
 # - DOS ends output lines with CR LF.
 # Exit status 77 (skipped) when dosbox or TAVO.EXE is missing.
 set -u
@@ -36,6 +38,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dos_root=$work/dos
 host_root=$work/host
+dos_d=$work/dos_d
+host_d=$work/host_d
 results=$work/results
 mkdir -p "$results"
 
@@ -67,6 +71,9 @@ CHGFAIL|\WORK|THREE||/C:PCHG C:\WORK\NOPE
 NOCHG|\WORK|THREE||/C:NOSUCH C:\WORK\ALPHA
 SELECT|\WORK|THREE|DOWN ENTER|/S
 SELESC|\WORK|THREE|ESC|/S
+TOD|\WORK\ALPHA|THREE||D:\DATA
+TOC|-|-||C:
+BACKD|-|-||/B
 SEARCH|\WORK\ALPHA|THREE||/C:PCHG C:\WORK\ALPHA\SUB'
 
 make_drive() {
@@ -84,6 +91,7 @@ make_drive() {
 }
 make_drive "$dos_root"
 make_drive "$host_root"
+mkdir -p "$dos_d/DATA" "$host_d/DATA"
 cp "$dos_dir/TAVO.EXE" "$dos_dir/KEYS.EXE" "$dos_root/"
 cp "$dos_dir/PCHG.EXE" "$dos_root/BIN/"
 # In the current directory of SEARCH: a program of the same name that fails (KEYS.EXE
@@ -106,7 +114,7 @@ batch=$dos_root/RUN.BAT
     printf '@echo off\r\n'
     printf 'PATH C:\\BIN;Z:\\\r\n'
     while IFS='|' read -r name dir history keys args; do
-        [ "$dir" = "-" ] || printf 'cd %s\r\n' "$dir"
+        [ "$dir" = "-" ] || printf 'C:\r\ncd %s\r\n' "$dir"
         case $history in
         -) ;;
         none) printf 'if exist C:\\TAVO.DAT del C:\\TAVO.DAT\r\n' ;;
@@ -127,7 +135,7 @@ batch=$dos_root/RUN.BAT
     printf 'echo done > C:\\R\\DONE.TXT\r\n'
 } > "$batch"
 
-run_dosbox "$dos_root" RUN.BAT "$work"
+run_dosbox "$dos_root" RUN.BAT "$work" "$dos_d"
 if [ ! -f "$dos_root/R/DONE.TXT" ]; then
     echo "FAIL: the batch file did not run to its end in DOSBox"
     tail -20 "$work/dosbox.log"
@@ -137,9 +145,12 @@ fi
 
 # ---- The host: the same scenarios one by one -------------------------------------------
 to_dos_path() {
-    local path=${1#"$host_root"}
+    local drive=C path=${1#"$host_root"}
+    case $1 in
+    "$host_d" | "$host_d"/*) drive=D path=${1#"$host_d"} ;;
+    esac
     path=${path//\//\\}
-    printf 'C:%s\n' "${path:-\\}"
+    printf '%s:%s\n' "$drive" "${path:-\\}"
 }
 to_host_path() {
     local path=${1//\\//}
@@ -147,6 +158,8 @@ to_host_path() {
 }
 
 current=$host_root
+# The other drives' directories, carried from run to run as the shell functions do.
+dirs=
 while IFS='|' read -r name dir history keys args; do
     [ "$dir" = "-" ] || current=$(to_host_path "$dir")
     case $history in
@@ -157,7 +170,8 @@ while IFS='|' read -r name dir history keys args; do
     cd_file=$work/cd_file
     : > "$cd_file"
     read -r -a words <<< "$args"
-    export TAVO_DRIVES="C:=$host_root" TAVO_CD_FILE=$cd_file PATH="$host_root/BIN:$PATH"
+    export TAVO_DRIVES="C:=$host_root;D:=$host_d" TAVO_CD_FILE=$cd_file PATH="$host_root/BIN:$PATH"
+    if [ -n "$dirs" ]; then export TAVO_DIRS=$dirs; else unset TAVO_DIRS; fi
     if [ -n "$keys" ]; then
         read -r -a key_words <<< "$(tr 'A-Z' 'a-z' <<< "${keys//ESC/ESCAPE}")"
         rc=$(cd "$current" && timeout 60 "$pty_run" "$results/$name.OUT" "${key_words[@]}" \
@@ -167,9 +181,14 @@ while IFS='|' read -r name dir history keys args; do
         rc=$?
     fi
     PATH=${PATH#"$host_root/BIN:"}
-    unset TAVO_DRIVES TAVO_CD_FILE
+    unset TAVO_DRIVES TAVO_CD_FILE TAVO_DIRS
     echo "$rc" > "$results/$name.RC"
-    read -r final < "$cd_file" || final=
+    final= more=
+    {
+        IFS= read -r final
+        IFS= read -r -d '' more
+    } < "$cd_file"
+    [ -z "$more" ] || dirs=${more%$'\n'}
     [ -n "$final" ] && current=$final
     to_dos_path "$current" > "$results/$name.CD"
     [ ! -f "$host_root/TAVO.DAT" ] || cp "$host_root/TAVO.DAT" "$results/$name.DAT"
@@ -222,6 +241,9 @@ done <<< "$scenarios"
 [ "$(dos_text FULLB.CD)" = 'C:\WORK\ALPHA' ] || fail FULLB "not back at the first entry"
 grep -q 'Calling path-changer PCHG' "$dos_root/R/CHANGER.OUT" || fail CHANGER "no call shown"
 [ "$(dos_text CHANGER.CD)" = 'C:\WORK\ALPHA' ] || fail CHANGER "PCHG did not change"
+[ "$(dos_text TOD.CD)" = 'D:\DATA' ] || fail TOD "not on drive D:"
+[ "$(dos_text TOC.CD)" = 'C:\WORK\ALPHA' ] || fail TOC "C: did not keep its directory"
+[ "$(dos_text BACKD.CD)" = 'D:\DATA' ] || fail BACKD "not back on drive D:"
 
 count=$(grep -c . <<< "$scenarios")
 if [ "$failures" -gt 0 ]; then

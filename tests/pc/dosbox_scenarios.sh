@@ -4,9 +4,9 @@
 # the comparison), the exit status, the current directory afterwards and C:\TAVO.DAT byte
 # for byte. Usage: dosbox_scenarios.sh HOST_TAVO DOS_BUILD_DIR PTY_RUN
 #
-# Both builds get the same drives C: and D: (fixtures with upper-case 8.3 names, as DOSBox 0.74 has
-# no long names), in the same state before each scenario. Differences between the builds,
-# each checked as a difference below:
+# Both builds get the same drives C: and D: (fixtures with upper-case 8.3 names, as DOSBox
+# 0.74 has no long names), in the same state before each scenario. Where the builds differ
+# (the first is checked as a difference, scenario SEARCH; the test bridges the others):
 # - the program search of /C:prog: DOS looks in the current directory first, then along
 #   PATH, trying .COM, then .EXE; the emulated DOS looks along PATH only (scenario SEARCH);
 # - the path-changer is PCHG.EXE on DOS and the shell script pchg on the host: both change

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The DOS back end's own checks (PCTEST.EXE) in DOSBox: every check passes, and the last
-# one, "Exit program" from the critical-error handler, ends the program with status 7
-# without its exit routines. Usage: dosbox_runtime.sh DOS_BUILD_DIR
-# Exit status 77 (skipped) when dosbox or PCTEST.EXE is missing.
+# The DOS back end's own checks in DOSBox: PCSCREEN.EXE (the text-mode library on real
+# video memory) passes all its checks; PCTEST.EXE (the run time, DOS and the interrupt
+# entries) passes all its checks, and its last one, "Exit program" from the
+# critical-error handler, ends it with status 7 without its exit routines.
+# Usage: dosbox_runtime.sh DOS_BUILD_DIR
+# Exit status 77 (skipped) when dosbox or the programs are missing.
 set -u
 . "$(dirname "$0")/dosbox_lib.sh"
 dos_dir=$1
@@ -10,30 +12,42 @@ if ! command -v dosbox > /dev/null; then
     echo "dosbox is not installed: skipped"
     exit 77
 fi
-if [ ! -f "$dos_dir/PCTEST.EXE" ]; then
-    echo "PCTEST.EXE is not built (clang, lld, llvm, g++-multilib): skipped"
-    exit 77
-fi
+for program in PCTEST PCSCREEN; do
+    if [ ! -f "$dos_dir/$program.EXE" ]; then
+        echo "$program.EXE is not built (clang, lld, llvm, g++-multilib): skipped"
+        exit 77
+    fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c/PCTEST"
-cp "$dos_dir/PCTEST.EXE" "$work/c/"
+cp "$dos_dir/PCTEST.EXE" "$dos_dir/PCSCREEN.EXE" "$work/c/"
 {
-    printf '@echo off\r\ncd \\PCTEST\r\nC:\\PCTEST.EXE > C:\\PCTEST.OUT\r\nset RC=0\r\n'
-    for n in 1 2 3 4 5 6 7 8 9; do
-        printf 'if errorlevel %d set RC=%d\r\n' "$n" "$n"
+    printf '@echo off\r\ncd \\PCTEST\r\n'
+    for program in PCSCREEN PCTEST; do
+        printf 'C:\\%s.EXE > C:\\%s.OUT\r\nset RC=0\r\n' "$program" "$program"
+        for n in 1 2 3 4 5 6 7 8 9; do
+            printf 'if errorlevel %d set RC=%d\r\n' "$n" "$n"
+        done
+        printf 'echo %%RC%% > C:\\%s.RC\r\n' "$program"
     done
-    printf 'echo %%RC%% > C:\\PCTEST.RC\r\n'
 } > "$work/c/RUN.BAT"
 run_dosbox "$work/c" RUN.BAT "$work"
 if [ ! -f "$work/c/PCTEST.RC" ]; then
     echo "FAIL: the batch file did not run to its end in DOSBox"
     exit 1
 fi
+screen=$(tr -d '\r' < "$work/c/PCSCREEN.OUT")
+screen_status=$(tr -d '\r ' < "$work/c/PCSCREEN.RC")
+echo "$screen"
 output=$(tr -d '\r' < "$work/c/PCTEST.OUT")
 status=$(tr -d '\r ' < "$work/c/PCTEST.RC")
 echo "$output"
 failed=0
+grep -q '^FAIL' <<< "$screen" && failed=1
+grep -qx '0 failures' <<< "$screen" || failed=1
+[ "$(grep -c '^ok ' <<< "$screen")" -eq 8 ] || { echo "FAIL: not 8 screen checks passed"; failed=1; }
+[ "$screen_status" = 0 ] || { echo "FAIL: PCSCREEN status $screen_status"; failed=1; }
 grep -q '^FAIL' <<< "$output" && failed=1
 grep -qx '0 failures' <<< "$output" || failed=1
 [ "$(grep -c '^ok ' <<< "$output")" -eq 16 ] || { echo "FAIL: not 16 checks passed"; failed=1; }

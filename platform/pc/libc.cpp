@@ -311,7 +311,7 @@ void __cxa_pure_virtual() { dos::end_program(255); }
 // The C++ library's errors: the program has no exceptions, so they end it. The program's
 // heap is far larger than it ever needs, so only running out of memory could bring one.
 namespace {
-[[noreturn]] void library_error(const char*)
+[[noreturn]] void library_error()
 {
     std::fprintf(stderr, "tavo: out of memory\n");
     dos::end_program(255);
@@ -319,13 +319,13 @@ namespace {
 }  // namespace
 
 namespace std {
-void __throw_length_error(const char* what) { library_error(what); }
-void __throw_logic_error(const char* what) { library_error(what); }
-void __throw_out_of_range(const char* what) { library_error(what); }
-void __throw_out_of_range_fmt(const char* what, ...) { library_error(what); }
-void __throw_bad_alloc() { library_error("out of memory"); }
-void __throw_bad_array_new_length() { library_error("out of memory"); }
-void __throw_bad_function_call() { library_error("bad function call"); }
+void __throw_length_error(const char*) { library_error(); }
+void __throw_logic_error(const char*) { library_error(); }
+void __throw_out_of_range(const char*) { library_error(); }
+void __throw_out_of_range_fmt(const char*, ...) { library_error(); }
+void __throw_bad_alloc() { library_error(); }
+void __throw_bad_array_new_length() { library_error(); }
+void __throw_bad_function_call() { library_error(); }
 }  // namespace std
 
 void* operator new(size_t bytes)

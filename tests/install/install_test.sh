@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix (with a space in its name) and checks what
-# lands there: the program, the shell functions and the man page in the GNU layout, the
-# man page rendering without warnings, and each installed shell function moving its real
-# shell with the installed program, not another tavo on PATH.
+# lands there: the program, the shell functions, the man page and TAVO.TXT in the GNU
+# layout, the man page rendering without warnings, and each installed shell function moving
+# its real shell with the installed program, not another tavo on PATH.
 # Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
 set -u
 cmake=$1 build=$2 source=$3
@@ -21,7 +21,7 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; t
 fi
 
 # Exactly these files, nothing else (no README, no build files).
-expected=$'bin/tavo\nshare/man/man1/tavo.1\nshare/tavo/tavo.bash\nshare/tavo/tavo.fish\nshare/tavo/tavo.zsh'
+expected=$'bin/tavo\nshare/doc/tavo/TAVO.TXT\nshare/man/man1/tavo.1\nshare/tavo/tavo.bash\nshare/tavo/tavo.fish\nshare/tavo/tavo.zsh'
 got=$(cd -- "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "installed files: expected [$expected], got [$got]"
 [ -x "$prefix/bin/tavo" ] || fail "bin/tavo is not executable"
@@ -29,6 +29,7 @@ for f in tavo.bash tavo.zsh tavo.fish; do
     cmp -s -- "$source/shell/$f" "$prefix/share/tavo/$f" || fail "share/tavo/$f differs from shell/$f"
 done
 cmp -s -- "$source/man/tavo.1" "$prefix/share/man/man1/tavo.1" || fail "man page differs from man/tavo.1"
+cmp -s -- "$build/TAVO.TXT" "$prefix/share/doc/tavo/TAVO.TXT" || fail "TAVO.TXT differs from the build's"
 
 # The man page: rendered by man with groff's warnings on, nothing on the error stream, and
 # every section there.

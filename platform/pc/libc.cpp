@@ -212,6 +212,69 @@ int read_int(const char*& f)
     return value;
 }
 
+// Reads the flags, width, precision and length of a conversion after its '%'; returns
+// where its conversion character is.
+const char* read_spec(const char* f, Spec& spec, va_list& args)
+{
+    f = read_flags(f, spec);
+    if (*f == '*') {
+        spec.width = va_arg(args, int);
+        if (spec.width < 0) {
+            spec.left = true;
+            spec.width = -spec.width;
+        }
+        ++f;
+    } else {
+        spec.width = read_int(f);
+    }
+    if (*f == '.') {
+        ++f;
+        if (*f == '*') {
+            spec.precision = va_arg(args, int);
+            ++f;
+        } else {
+            spec.precision = read_int(f);
+        }
+    }
+    while (*f == 'l' || *f == 'h' || *f == 'z')
+        ++f;  // int, long and size_t are all 32 bits
+    return f;
+}
+
+void convert(Output& out, const Spec& spec, char conversion, va_list& args)
+{
+    switch (conversion) {
+    case 'd':
+    case 'i': {
+        int value = va_arg(args, int);
+        auto magnitude = value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
+        put_number(out, spec, magnitude, value < 0, 10, false);
+        break;
+    }
+    case 'u': put_number(out, spec, va_arg(args, unsigned), false, 10, false); break;
+    case 'x':
+    case 'p': put_number(out, spec, va_arg(args, unsigned), false, 16, false); break;
+    case 'X': put_number(out, spec, va_arg(args, unsigned), false, 16, true); break;
+    case 'c': {
+        char c = char(va_arg(args, int));
+        put_text(out, spec, &c, 1);
+        break;
+    }
+    case 's': {
+        const char* text = va_arg(args, const char*);
+        if (!text)
+            text = "(null)";
+        int length = 0;
+        while (text[length] && (spec.precision < 0 || length < spec.precision))
+            ++length;
+        put_text(out, spec, text, length);
+        break;
+    }
+    case '%': out.put('%'); break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 int vsnprintf(char* buffer, size_t size, const char* format, va_list args)
@@ -223,61 +286,10 @@ int vsnprintf(char* buffer, size_t size, const char* format, va_list args)
             continue;
         }
         Spec spec;
-        f = read_flags(f + 1, spec);
-        if (*f == '*') {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = -spec.width;
-            }
-            ++f;
-        } else {
-            spec.width = read_int(f);
-        }
-        if (*f == '.') {
-            ++f;
-            if (*f == '*') {
-                spec.precision = va_arg(args, int);
-                ++f;
-            } else {
-                spec.precision = read_int(f);
-            }
-        }
-        while (*f == 'l' || *f == 'h' || *f == 'z')
-            ++f;  // int, long and size_t are all 32 bits
-        switch (*f) {
-        case 'd':
-        case 'i': {
-            int value = va_arg(args, int);
-            auto magnitude = value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
-            put_number(out, spec, magnitude, value < 0, 10, false);
+        f = read_spec(f + 1, spec, args);
+        if (!*f)
             break;
-        }
-        case 'u': put_number(out, spec, va_arg(args, unsigned), false, 10, false); break;
-        case 'x': put_number(out, spec, va_arg(args, unsigned), false, 16, false); break;
-        case 'X': put_number(out, spec, va_arg(args, unsigned), false, 16, true); break;
-        case 'p': put_number(out, spec, va_arg(args, unsigned), false, 16, false); break;
-        case 'c': {
-            char c = char(va_arg(args, int));
-            put_text(out, spec, &c, 1);
-            break;
-        }
-        case 's': {
-            const char* text = va_arg(args, const char*);
-            if (!text)
-                text = "(null)";
-            int length = 0;
-            while (text[length] && (spec.precision < 0 || length < spec.precision))
-                ++length;
-            put_text(out, spec, text, length);
-            break;
-        }
-        case '%': out.put('%'); break;
-        default:
-            if (!*f)
-                --f;
-            break;
-        }
+        convert(out, spec, *f, args);
     }
     if (size)
         buffer[out.length < size ? out.length : size - 1] = '\0';

@@ -16,7 +16,7 @@ mkdir -p "$c/WORK/ALPHA" "$c/R"
 cp "$dos_dir/TAVO.EXE" "$dos_dir/KEYS.EXE" "$dos_dir/TICKS.EXE" "$c/"
 {
     printf '23 1\r\n'
-    for i in $(seq 1 23); do printf 'C:\\WORK\\DIRECTORY.%03d\r\n' "$i"; done
+    for i in $(seq 1 23); do printf 'C:\\WORK\\ENTRY.%03d\r\n' "$i"; done
 } > "$c/TAVO.DAT"
 {
     printf '@echo off\r\ncd \\WORK\\ALPHA\r\n'

@@ -15,7 +15,8 @@
 #   pseudo-terminal on the host;
 # - DOS keeps every drive's current directory itself; on the host they are carried from
 #   run to run in TAVO_DIRS, from the hand-off file, as the shell functions do;
-# - DOS ends output lines with CR LF.
+# - DOS ends output lines with CR LF;
+# - DOS names are 8.3 names in capitals; the host's are as on disk (hence the fixtures).
 # Exit status 77 (skipped) when dosbox or TAVO.EXE is missing.
 set -u
 . "$(dirname "$0")/dosbox_lib.sh"

@@ -25,7 +25,9 @@ cp "$dos_dir/PCTEST.EXE" "$dos_dir/PCSCREEN.EXE" "$work/c/"
 {
     printf '@echo off\r\ncd \\PCTEST\r\n'
     for program in PCSCREEN PCTEST; do
-        printf 'C:\\%s.EXE > C:\\%s.OUT\r\nset RC=0\r\n' "$program" "$program"
+        arguments=
+        [ "$program" = PCTEST ] && arguments=' /A "B C"  D'
+        printf 'C:\\%s.EXE%s > C:\\%s.OUT\r\nset RC=0\r\n' "$program" "$arguments" "$program"
         for n in 1 2 3 4 5 6 7 8 9; do
             printf 'if errorlevel %d set RC=%d\r\n' "$n" "$n"
         done
@@ -50,7 +52,7 @@ grep -qx '0 failures' <<< "$screen" || failed=1
 [ "$screen_status" = 0 ] || { echo "FAIL: PCSCREEN status $screen_status"; failed=1; }
 grep -q '^FAIL' <<< "$output" && failed=1
 grep -qx '0 failures' <<< "$output" || failed=1
-[ "$(grep -c '^ok ' <<< "$output")" -eq 16 ] || { echo "FAIL: not 16 checks passed"; failed=1; }
+[ "$(grep -c '^ok ' <<< "$output")" -eq 18 ] || { echo "FAIL: not 18 checks passed"; failed=1; }
 [ "$status" = 7 ] || { echo "FAIL: exit status $status, not 7, after Exit program"; failed=1; }
 grep -q 'exit routine ran' <<< "$output" && { echo "FAIL: the exit routines ran"; failed=1; }
 grep -qx 'Exit program answered 3' <<< "$output" || { echo "FAIL: DOS not answered fail"; failed=1; }

@@ -54,6 +54,27 @@ void check_format()
     check(good, "format");
 }
 
+void check_memory_moves()
+{
+    char text[16] = "abcdefgh";
+    std::memmove(text + 2, text, 6);  // overlapping, copied from the end
+    bool up = std::memcmp(text, "ababcdef", 8) == 0;
+    std::memmove(text, text + 2, 6);  // overlapping, copied from the start
+    bool down = std::memcmp(text, "abcdefef", 8) == 0;
+    std::memset(text + 1, 'x', 3);
+    bool set = std::memcmp(text, "axxxefef", 8) == 0 && std::memcmp("ab", "ac", 2) < 0;
+    check(up && down && set, "memory moves");
+}
+
+// The batch file starts this program as: PCTEST.EXE /A "B C"  D
+void check_arguments(int argc, char** argv)
+{
+    bool good = argc == 4 && std::strcmp(argv[0], "C:\\PCTEST.EXE") == 0 &&
+                std::strcmp(argv[1], "/A") == 0 && std::strcmp(argv[2], "B C") == 0 &&
+                std::strcmp(argv[3], "D") == 0 && argv[4] == nullptr;
+    check(good, "arguments from the command line");
+}
+
 void check_heap()
 {
     // Until the heap is exhausted: null, never a block over the stack.
@@ -266,9 +287,11 @@ void exit_routine() { dos::printf("exit routine ran\n"); }
 
 }  // namespace
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
+    check_arguments(argc, argv);
     check_format();
+    check_memory_moves();
     check_heap();
     check_files();
     check_paths();

@@ -91,8 +91,10 @@ bool try_in(const char* directory, const char* name, char* found)
 bool find_program(const char* name, char* found)
 {
     bool has_path = std::strchr(name, '\\') || std::strchr(name, '/') || std::strchr(name, ':');
-    if (has_path || try_in("", name, found))
-        return has_path ? try_in("", name, found) : true;
+    if (has_path)
+        return try_in("", name, found);
+    if (try_in("", name, found))  // the current directory first
+        return true;
     char path[256];
     if (!environment_value("PATH", path, sizeof path))
         return false;

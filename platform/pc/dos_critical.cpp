@@ -29,10 +29,10 @@ unsigned allowed = allows_fail;
 void _harderr(HardErrorHandler routine)
 {
     handler = routine;
-    cpu.ax = 0x2524;
-    cpu.ds = pc_code_segment;
-    cpu.dx = near_offset(reinterpret_cast<const void*>(pc_critical_entry));
-    int21();
+    InterruptHandler entry;
+    entry.segment = pc_code_segment;
+    entry.offset = near_offset(reinterpret_cast<const void*>(pc_critical_entry));
+    set_vector(0x24, entry);
 }
 
 void _hardresume(int reply)

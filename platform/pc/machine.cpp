@@ -1,5 +1,8 @@
-// The machine layer on a real PC: block moves to far memory, the interrupt vectors (through
-// DOS functions 25h and 35h) and the slots that enter the program's own handlers.
+// The machine layer on a real PC: block moves to far memory, the interrupt vectors and the
+// slots that enter the program's own handlers. The vectors are read and written in the
+// table at 0000:0000 itself, with interrupts off, rather than through DOS (functions 25h
+// and 35h): the critical-error handler puts vectors back, and DOS must not be called from
+// it beyond its character functions.
 #include "machine.h"
 
 #include <cstddef>
@@ -29,13 +32,17 @@ void (*const slot_entries[4])() = {pc_interrupt_slot0, pc_interrupt_slot1, pc_in
 
 Word code_offset(void (*routine)()) { return Word(reinterpret_cast<std::uintptr_t>(routine)); }
 
+constexpr Word vector_table_segment = 0x0000;
+Word vector_offset(Byte number) { return Word(number * 4); }
+
 void set_real_vector(Byte number, Word segment, Word offset)
 {
-    cpu.ax = make_word(0x25, number);
-    cpu.ds = segment;
-    cpu.dx = offset;
-    software_interrupt(0x21);
-    cpu.ds = program_data_segment;
+    bool enabled = interrupts_enabled();
+    disable_interrupts();
+    poke16(vector_table_segment, vector_offset(number), offset);
+    poke16(vector_table_segment, Word(vector_offset(number) + 2), segment);
+    if (enabled)
+        enable_interrupts();
 }
 
 int slot_for(Byte number)
@@ -71,12 +78,13 @@ void memory_write(Word seg, Word off, const void* from, std::size_t bytes)
 
 InterruptHandler get_vector(Byte number)
 {
-    cpu.ax = make_word(0x35, number);
-    software_interrupt(0x21);
+    bool enabled = interrupts_enabled();
+    disable_interrupts();
     InterruptHandler vector;
-    vector.segment = cpu.es;
-    vector.offset = cpu.bx;
-    cpu.es = program_data_segment;
+    vector.offset = peek16(vector_table_segment, vector_offset(number));
+    vector.segment = peek16(vector_table_segment, Word(vector_offset(number) + 2));
+    if (enabled)
+        enable_interrupts();
     return vector;
 }
 

@@ -11,12 +11,14 @@ extern "C" {
 Registers cpu;
 Word program_data_segment;
 Word pc_code_segment;
-void (*pc_interrupt_routines[4])();
+void (*pc_interrupt_routines[6])();
 void pc_far_interrupt(Word offset, Word segment);
 void pc_interrupt_slot0();
 void pc_interrupt_slot1();
 void pc_interrupt_slot2();
 void pc_interrupt_slot3();
+void pc_interrupt_slot4();
+void pc_interrupt_slot5();
 }
 
 // start.S reads and writes the register file by these offsets.
@@ -25,10 +27,13 @@ static_assert(offsetof(Registers, carry) == 16 && offsetof(Registers, zero) == 1
 
 namespace {
 
-// The vector each slot serves; 0 for a free slot (vector 0 is never hooked).
-Byte slot_vector[4];
-void (*const slot_entries[4])() = {pc_interrupt_slot0, pc_interrupt_slot1, pc_interrupt_slot2,
-                                   pc_interrupt_slot3};
+// One slot per routine, for good: a vector saved while it pointed at a slot's stub (and
+// chained to later) must go on reaching the same routine, whatever is hooked since.
+constexpr int slot_count = 6;
+void (*const slot_entries[slot_count])() = {pc_interrupt_slot0, pc_interrupt_slot1,
+                                            pc_interrupt_slot2, pc_interrupt_slot3,
+                                            pc_interrupt_slot4, pc_interrupt_slot5};
+static_assert(sizeof pc_interrupt_routines / sizeof pc_interrupt_routines[0] == slot_count);
 
 Word code_offset(void (*routine)()) { return Word(reinterpret_cast<std::uintptr_t>(routine)); }
 
@@ -45,14 +50,17 @@ void set_real_vector(Byte number, Word segment, Word offset)
         enable_interrupts();
 }
 
-int slot_for(Byte number)
+// The slot of `routine`, given one when it has none yet; -1 when all are taken.
+int slot_for(void (*routine)())
 {
-    for (int i = 0; i < 4; ++i)
-        if (slot_vector[i] == number)
+    for (int i = 0; i < slot_count; ++i)
+        if (pc_interrupt_routines[i] == routine)
             return i;
-    for (int i = 0; i < 4; ++i)
-        if (slot_vector[i] == 0)
+    for (int i = 0; i < slot_count; ++i)
+        if (!pc_interrupt_routines[i]) {
+            pc_interrupt_routines[i] = routine;
             return i;
+        }
     return -1;
 }
 
@@ -90,17 +98,13 @@ InterruptHandler get_vector(Byte number)
 
 void set_vector(Byte number, InterruptHandler handler)
 {
-    int slot = slot_for(number);
     if (!handler.routine) {
-        if (slot >= 0 && slot_vector[slot] == number)
-            slot_vector[slot] = 0;
         set_real_vector(number, handler.segment, handler.offset);
         return;
     }
+    int slot = slot_for(handler.routine);
     if (slot < 0)
-        return;  // more handlers than slots: the vector stays as it was
-    pc_interrupt_routines[slot] = handler.routine;
-    slot_vector[slot] = number;
+        return;  // more routines than slots: the vector stays as it was
     set_real_vector(number, pc_code_segment, code_offset(slot_entries[slot]));
 }
 

@@ -153,7 +153,7 @@ pc_far_interrupt:
 // came inside the program, else the interrupt stack.
     .section .text.pc_interrupt_slots,"ax",@progbits
     .globl pc_interrupt_slot0, pc_interrupt_slot1, pc_interrupt_slot2, pc_interrupt_slot3
-    .globl pc_interrupt_slot_size
+    .globl pc_interrupt_slot4, pc_interrupt_slot5
 pc_interrupt_slot0:
     pushw $0
     jmp interrupt_common
@@ -165,6 +165,12 @@ pc_interrupt_slot2:
     jmp interrupt_common
 pc_interrupt_slot3:
     pushw $3
+    jmp interrupt_common
+pc_interrupt_slot4:
+    pushw $4
+    jmp interrupt_common
+pc_interrupt_slot5:
+    pushw $5
     jmp interrupt_common
 
 interrupt_common:

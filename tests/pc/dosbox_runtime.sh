@@ -48,7 +48,7 @@ echo "$output"
 failed=0
 grep -q '^FAIL' <<< "$screen" && failed=1
 grep -qx '0 failures' <<< "$screen" || failed=1
-[ "$(grep -c '^ok ' <<< "$screen")" -eq 8 ] || { echo "FAIL: not 8 screen checks passed"; failed=1; }
+[ "$(grep -c '^ok ' <<< "$screen")" -eq 9 ] || { echo "FAIL: not 9 screen checks passed"; failed=1; }
 [ "$screen_status" = 0 ] || { echo "FAIL: PCSCREEN status $screen_status"; failed=1; }
 grep -q '^FAIL' <<< "$output" && failed=1
 grep -qx '0 failures' <<< "$output" || failed=1

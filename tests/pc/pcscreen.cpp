@@ -7,6 +7,7 @@
 
 #include "bda.h"
 #include "dos.h"
+#include "keyboard.h"
 #include "machine.h"
 #include "picklist.h"
 #include "region.h"
@@ -121,6 +122,47 @@ void check_pick_list()
     check(chosen == -1 && screen_is_pattern(), "pick list: Esc chooses nothing");
 }
 
+// Keyboard interrupts from the hardware: the keyboard answers the echo command (EEh on port
+// 60h) with EEh and raises IRQ 1, which DOS-free code can ask for. A counting routine in
+// front of the library's hook (which chains to the BIOS, which acknowledges the interrupt)
+// sees each one; a second interrupt coming shows the first was acknowledged.
+volatile int keyboard_interrupts = 0;
+InterruptHandler library_hook;
+void count_keyboard_interrupt()
+{
+    keyboard_interrupts = keyboard_interrupts + 1;
+    chain_interrupt(library_hook);
+}
+
+bool keyboard_echo()
+{
+    int before = keyboard_interrupts;
+    for (int i = 0; i < 100000 && (inp(0x64) & 0x02); ++i) {
+    }
+    outp(0x60, 0xEE);
+    Word start = peek16(bda_segment, bda_tick_count);
+    while (keyboard_interrupts == before &&
+           Word(peek16(bda_segment, bda_tick_count) - start) < 10) {
+    }
+    return keyboard_interrupts == before + 1;
+}
+
+void check_keyboard_interrupts()
+{
+    hook_interrupts();
+    library_hook = get_vector(0x09);
+    set_vector(0x09, count_keyboard_interrupt);
+    bool first = keyboard_echo();
+    bool second = keyboard_echo();
+    set_vector(0x09, library_hook);
+    unhook_interrupts();
+    InterruptHandler now = get_vector(0x09);
+    bool restored =
+        now.segment == old_keyboard_vector.segment && now.offset == old_keyboard_vector.offset;
+    check(first && second && restored, "keyboard interrupts through the hook",
+          first ? "the second interrupt did not come" : "no interrupt came");
+}
+
 }  // namespace
 
 int main(int, char**)
@@ -132,6 +174,7 @@ int main(int, char**)
     check_save_restore();
     check_window();
     check_pick_list();
+    check_keyboard_interrupts();
     dos::printf("%d failures\n", failures);
     return failures ? 1 : 0;
 }

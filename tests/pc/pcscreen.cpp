@@ -122,10 +122,11 @@ void check_pick_list()
     check(chosen == -1 && screen_is_pattern(), "pick list: Esc chooses nothing");
 }
 
-// Keyboard interrupts from the hardware: the keyboard answers the echo command (EEh on port
-// 60h) with EEh and raises IRQ 1, which DOS-free code can ask for. A counting routine in
-// front of the library's hook (which chains to the BIOS, which acknowledges the interrupt)
-// sees each one; a second interrupt coming shows the first was acknowledged.
+// Keyboard interrupts from the hardware: the keyboard answers the echo command (EEh written
+// to port 60h; a keyboard answers EEh, DOSBox's acknowledges with FAh) and raises IRQ 1.
+// A counting routine in front of the library's hook (which chains to the BIOS, which
+// acknowledges the interrupt) sees each one; the second coming shows the first was
+// acknowledged. The BIOS ignores both codes.
 volatile int keyboard_interrupts = 0;
 InterruptHandler library_hook;
 void count_keyboard_interrupt()

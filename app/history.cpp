@@ -7,7 +7,12 @@
 // - a C:\TAVO.TMP left by an interrupted rewrite is put back when C:\TAVO.DAT is missing
 //   or incomplete, instead of being deleted;
 // - the new file is forced to the disk before C:\TAVO.TMP is deleted;
-// - only "file not found" counts as "no history yet"; any other error is an error.
+// - only "file not found" counts as "no history yet"; any other error is an error;
+// - C:\TAVO.DAT and C:\TAVO.TMP must be files: anything else (a directory, a device) is
+//   refused before the swap touches it;
+// - lines are copied with the length read, so a NUL byte in one cannot cut it short;
+// - where C:\TAVO.DAT is redirected (its true name is another file), the rewrite works on
+//   that file and keeps its C:\TAVO.TMP beside it, so the redirection stays in place.
 #include "history.h"
 
 #include <cctype>
@@ -31,6 +36,13 @@ constexpr const char* short_message = "\n\n*** Error in header of %s.  See TAVO.
 constexpr const char* first_line_message = "\n*** Error in first path line of %s ***\n";
 constexpr const char* missing_message = "\n*** The data file %s does not exist ***";
 constexpr const char* no_directory_message = "\n\n*** Could not read current directory ***\n";
+constexpr const char* kept_message = "*** Old data file kept as %s ***\n";
+
+// The files the swap works on: C:\TAVO.DAT's true name, and C:\TAVO.TMP beside it. Messages
+// name them by their fixed names.
+constexpr int name_size = directory_size + 4;
+char data_name[directory_size];
+char temp_name[name_size];
 
 int lock_handle = -1;
 // Set from the rename to C:\TAVO.TMP until the rewrite is complete: a failure meanwhile
@@ -49,8 +61,9 @@ dos::File* old_history = nullptr;
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
+    bool kept = false;
     if (swap_in_progress) {
-        dos::rename(history_temp_file, history_file);
+        kept = dos::rename(temp_name, data_name) != 0;
         swap_in_progress = false;
     }
     if (new_history)
@@ -58,23 +71,67 @@ dos::File* old_history = nullptr;
     if (old_history)
         dos::fclose(old_history);
     new_history = old_history = nullptr;
+    // The old content could not be put back: say where it is rather than imply that the
+    // history is as it was. The next run puts it back.
+    if (kept)
+        std::snprintf(message + std::strlen(message), sizeof message - std::strlen(message),
+                      kept_message, history_temp_file);
     fail(code, "%s", message);
 }
 
-[[noreturn]] void give_up_open(const char* name, bool reading)
+bool same_ignoring_case(const char* a, const char* b)
 {
-    give_up(exit_cannot_open, open_message, reading ? "reading" : "writing", name);
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
 }
 
-// Takes or converts the lock. When the directory of the history cannot be found there is
-// no history either: /B and /S then say so, a recording fails as its creation would.
+// The fixed name of one of the swap's files, for the messages.
+const char* message_name(const char* name)
+{
+    return name == data_name ? history_file : name == temp_name ? history_temp_file : name;
+}
+
+[[noreturn]] void give_up_open(const char* name, bool reading, ExitCode code = exit_cannot_open)
+{
+    give_up(code, open_message, reading ? "reading" : "writing", message_name(name));
+}
+
+// data_name and temp_name from the true name of C:\TAVO.DAT: the temporary file has the
+// same name with the extension TMP. False, with last_error set, when it has none.
+bool find_history_names()
+{
+    if (!dos::_truename(history_file, data_name, sizeof data_name))
+        return false;
+    std::snprintf(temp_name, sizeof temp_name, "%s", data_name);
+    char* base = std::strrchr(temp_name, '\\');
+    base = base ? base + 1 : temp_name;
+    char* dot = std::strrchr(base, '.');
+    if (dot && dot != base)  // a name that starts with its only dot has no extension
+        *dot = '\0';
+    std::strcat(temp_name, ".TMP");
+    if (same_ignoring_case(temp_name, data_name))  // the history itself ends in .TMP
+        std::snprintf(temp_name, sizeof temp_name, "%s.TMP", data_name);
+    return true;
+}
+
+// Takes or converts the lock, first finding the files of the swap. When the directory of
+// the history cannot be found there is no history either: /B and /S then say so, a
+// recording fails as its creation would. Another run holding the lock longer than the
+// platform waits is "history busy".
 void take_lock(int kind, bool missing_is_an_error)
 {
     if (lock_handle >= 0) {
         if (dos::dir_relock(lock_handle, kind) == 0)
             return;
     } else {
-        lock_handle = dos::dir_lock(history_file, kind);
+        // A redirection that cannot be followed: the history cannot be read.
+        bool named = find_history_names();
+        if (!named && dos::last_error == dos::error_access_denied)
+            give_up_open(history_file, true);
+        lock_handle = named ? dos::dir_lock(data_name, kind) : -1;
         if (lock_handle >= 0)
             return;
         bool no_directory = dos::last_error == dos::error_path_not_found ||
@@ -82,7 +139,9 @@ void take_lock(int kind, bool missing_is_an_error)
         if (no_directory && missing_is_an_error)
             give_up(exit_bad_input, missing_message, history_file);
     }
-    give_up_open(history_file, kind == dos::lock_shared);
+    bool busy = dos::last_error == dos::error_lock_violation;
+    give_up_open(history_file, kind == dos::lock_shared,
+                 busy ? exit_history_busy : exit_cannot_open);
 }
 
 void release_lock()
@@ -102,21 +161,29 @@ bool exists_or_exit(const char* name)
     return false;
 }
 
-// Whether C:\TAVO.DAT is missing or holds fewer lines than its header says. Exits with the
+// Exits with the open error unless `name` opens as a file: a directory or a device in its
+// place would be renamed away and never come back, or block the reader.
+void refuse_unless_file(const char* name)
+{
+    if (dos::fclose(open_or_exit(name, "r")) != 0)
+        give_up_open(name, true);
+}
+
+// Whether the history is missing or holds fewer lines than its header says. Exits with the
 // open error when that cannot be told.
 bool history_needs_restore()
 {
-    if (!exists_or_exit(history_file))
+    if (!exists_or_exit(data_name))
         return true;
-    dos::File* file = dos::fopen(history_file, "r");
+    dos::File* file = dos::fopen(data_name, "r");
     if (!file) {
         if (dos::last_error == dos::error_file_not_found)
             return true;
-        give_up_open(history_file, true);
+        give_up_open(data_name, true);
     }
     int complete = history_complete(file);
     if (dos::fclose(file) != 0 || complete < 0)
-        give_up_open(history_file, true);
+        give_up_open(data_name, true);
     return complete == 0;
 }
 
@@ -124,13 +191,14 @@ bool history_needs_restore()
 // holds the old content, and the only good copy unless the new file was finished.
 void recover_interrupted_rewrite()
 {
-    if (!exists_or_exit(history_temp_file))
+    if (!exists_or_exit(temp_name))
         return;
+    refuse_unless_file(temp_name);
     if (history_needs_restore()) {
-        if (dos::rename(history_temp_file, history_file) != 0)
+        if (dos::rename(temp_name, data_name) != 0)
             give_up(exit_cannot_change, rename_message, history_file);
     } else {
-        dos::remove(history_temp_file);
+        dos::remove(temp_name);
     }
 }
 
@@ -138,11 +206,12 @@ void recover_interrupted_rewrite()
 // C:\TAVO.TMP has already been dealt with under the same lock (recover_interrupted_rewrite).
 void swap_history()
 {
-    if (dos::rename(history_file, history_temp_file) != 0)
+    refuse_unless_file(data_name);
+    if (dos::rename(data_name, temp_name) != 0)
         give_up(exit_cannot_change, rename_message, history_file);
     swap_in_progress = true;
-    new_history = open_or_exit(history_file, "w");
-    old_history = open_or_exit(history_temp_file, "r");
+    new_history = open_or_exit(data_name, "w");
+    old_history = open_or_exit(temp_name, "r");
 }
 
 // Closes both streams of the swap; a failure (or a new file that was not written whole)
@@ -152,19 +221,19 @@ void close_swap_files(bool new_written)
     bool written = dos::fclose(new_history) == 0 && new_written;
     new_history = nullptr;
     if (!written)
-        give_up_open(history_file, false);
+        give_up_open(data_name, false);
     bool read = dos::fclose(old_history) == 0;
     old_history = nullptr;
     if (!read)
-        give_up_open(history_temp_file, true);
+        give_up_open(temp_name, true);
 }
 
 // Makes the new file durable, then drops the old content. Any failure puts it back.
 void finish_swap()
 {
     close_swap_files(dos::_commit(new_history) == 0);
-    if (dos::remove(history_temp_file) != 0)
-        give_up_open(history_temp_file, false);
+    if (dos::remove(temp_name) != 0)
+        give_up_open(temp_name, false);
     swap_in_progress = false;
 }
 
@@ -173,8 +242,8 @@ void finish_swap()
     switch (outcome) {
     case rewrite_no_header: give_up(exit_bad_header, header_message, history_file);
     case rewrite_no_first_line: give_up(exit_bad_header, first_line_message, history_file);
-    case rewrite_read_failed: give_up_open(history_temp_file, true);
-    default: give_up_open(history_file, false);
+    case rewrite_read_failed: give_up_open(temp_name, true);
+    default: give_up_open(data_name, false);
     }
 }
 
@@ -182,7 +251,7 @@ void finish_swap()
 void create_history(const char* new_directory, const char* start)
 {
     bool differs = std::strcmp(new_directory, start) != 0;
-    dos::File* file = open_or_exit(history_file, "w");
+    dos::File* file = open_or_exit(data_name, "w");
     bool written = dos::fprintf(file, "%d %d\n", differs ? 2 : 1, 1) >= 0;
     written = written && dos::fputs(new_directory, file) >= 0 && dos::fputs("\n", file) >= 0;
     if (differs)
@@ -190,8 +259,8 @@ void create_history(const char* new_directory, const char* start)
     written = dos::_commit(file) == 0 && written;
     written = dos::fclose(file) == 0 && written;
     if (!written) {
-        dos::remove(history_file);
-        give_up_open(history_file, false);
+        dos::remove(data_name);
+        give_up_open(data_name, false);
     }
 }
 
@@ -214,7 +283,49 @@ void read_header_numbers(const char* line, int& count, int& position)
         parse_history_number(line, position);
 }
 
-bool copy_line(dos::File* to, const char* line) { return dos::fputs(line, to) >= 0; }
+// A line as read, with its length: a NUL byte read from the file is part of the line, so
+// the line is never cut there and the file written has every line its header counts.
+struct Line {
+    char text[history_line_size];
+    std::size_t length = 0;
+};
+
+// fgets, and the length read. The buffer is filled with line ends first: fgets stops at the
+// first line end it reads and puts a NUL after it, so the first line end in the buffer is
+// either the one read (followed by the NUL) or, after a piece or the last line without
+// one, the first untouched byte after the NUL; no line end at all means a full piece.
+bool read_line(dos::File* file, Line& line)
+{
+    std::memset(line.text, '\n', sizeof line.text);
+    if (!dos::fgets(line.text, sizeof line.text, file))
+        return false;
+    const char* end = static_cast<const char*>(std::memchr(line.text, '\n', sizeof line.text));
+    if (!end)
+        line.length = sizeof line.text - 1;
+    else if (end + 1 < line.text + sizeof line.text && end[1] == '\0')
+        line.length = static_cast<std::size_t>(end - line.text) + 1;
+    else
+        line.length = static_cast<std::size_t>(end - line.text) - 1;
+    return true;
+}
+
+Line line_of(const char* text)
+{
+    Line line;
+    line.length = std::strlen(text);
+    std::memcpy(line.text, text, line.length + 1);
+    return line;
+}
+
+bool same_line(const Line& a, const Line& b)
+{
+    return a.length == b.length && std::memcmp(a.text, b.text, a.length) == 0;
+}
+
+bool copy_line(dos::File* to, const Line& line)
+{
+    return dos::fwrite(line.text, 1, line.length, to) == line.length;
+}
 }  // namespace
 
 bool parse_history_number(const char*& text, int& value)
@@ -255,25 +366,25 @@ int history_complete(dos::File* file)
     return lines >= needed ? 1 : 0;
 }
 
-RewriteOutcome rewrite_record(dos::File* old_file, dos::File* new_file, const char* start_line,
-                              const char* new_line)
+RewriteOutcome rewrite_record(dos::File* old_file, dos::File* new_file, const char* start_text,
+                              const char* new_text)
 {
-    char header[history_line_size];
-    char first[history_line_size];
-    if (!dos::fgets(header, sizeof header, old_file))
+    Line header, first;
+    if (!read_line(old_file, header))
         return dos::ferror(old_file) ? rewrite_read_failed : rewrite_no_header;
     int count = 1;
-    const char* numbers = header;
+    const char* numbers = header.text;
     parse_history_number(numbers, count);  // the count only: the position is not read
-    if (!dos::fgets(first, sizeof first, old_file))
+    if (!read_line(old_file, first))
         return dos::ferror(old_file) ? rewrite_read_failed : rewrite_no_first_line;
 
-    const char* on_top[2] = {new_line, nullptr};
+    const Line start_line = line_of(start_text), new_line = line_of(new_text);
+    const Line* on_top[2] = {&new_line, nullptr};
     int top_count = 1;
-    if (std::strcmp(start_line, first) != 0 && std::strcmp(start_line, new_line) != 0) {
-        on_top[1] = start_line;
+    if (!same_line(start_line, first) && !same_line(start_line, new_line)) {
+        on_top[1] = &start_line;
         top_count = 2;
-    } else if (std::strcmp(new_line, first) == 0) {
+    } else if (same_line(new_line, first)) {
         return rewrite_unchanged;
     }
     // Kept: a count below 1 restarts the count, although the old lines are still copied.
@@ -281,11 +392,11 @@ RewriteOutcome rewrite_record(dos::File* old_file, dos::File* new_file, const ch
     bool written =
         dos::fprintf(new_file, "%d %d\n", clamp(new_count, 1, history_max_entries), 1) >= 0;
     for (int i = 0; i < top_count; ++i)
-        written = written && copy_line(new_file, on_top[i]);
+        written = written && copy_line(new_file, *on_top[i]);
     written = written && copy_line(new_file, first);
     int lines = top_count + 1;
-    char line[history_line_size];
-    while (written && lines < history_max_entries && dos::fgets(line, sizeof line, old_file)) {
+    Line line;
+    while (written && lines < history_max_entries && read_line(old_file, line)) {
         written = copy_line(new_file, line);
         ++lines;
     }
@@ -296,21 +407,21 @@ RewriteOutcome rewrite_record(dos::File* old_file, dos::File* new_file, const ch
 
 RewriteOutcome rewrite_back(dos::File* old_file, dos::File* new_file, char* target)
 {
-    char line[history_line_size];
+    Line line;
     target[0] = '\0';
-    if (!dos::fgets(line, sizeof line, old_file))
+    if (!read_line(old_file, line))
         return dos::ferror(old_file) ? rewrite_read_failed : rewrite_no_header;
     int count, position;
-    read_header_numbers(line, count, position);
+    read_header_numbers(line.text, count, position);
     count = clamp(count, 1, history_max_entries);
     position = clamp(position, 1, count);
     position = position == count ? 1 : position + 1;
     bool written = dos::fprintf(new_file, "%d %d\n", count, position) >= 0;
     int copied = 0;
-    while (written && copied < count && dos::fgets(line, sizeof line, old_file)) {
+    while (written && copied < count && read_line(old_file, line)) {
         written = copy_line(new_file, line);
         if (++copied == position)
-            std::snprintf(target, target_size, "%s", line);
+            std::snprintf(target, target_size, "%s", line.text);
     }
     if (!written)
         return rewrite_write_failed;
@@ -360,7 +471,7 @@ void record_directory(const char* start)
         // ignored: a failed rename leaves the history in C:\TAVO.TMP for the next run.
         close_swap_files(true);
         swap_in_progress = false;
-        if (dos::rename(history_temp_file, history_file) != 0)
+        if (dos::rename(temp_name, data_name) != 0)
             fail(exit_cannot_change, rename_message, history_file);
     } else if (outcome == rewrite_done) {
         finish_swap();

@@ -12,4 +12,5 @@ enum ExitCode : int {
     exit_short_history = 6,    // fewer directory lines than the header says
     exit_hardware_error = 7,   // "Exit program" of the critical-error handler, or its default
     exit_bad_environment = 8,  // a malformed setting of the environment stops the start-up
+    exit_history_busy = 9,     // another run held the history's lock longer than the wait
 };

@@ -62,11 +62,15 @@ __tavo_restore_tty() {
 # never moves the shell), and TERM=dumb keeps it off the terminal, so that a drive fault
 # ends it at once instead of asking at the prompt. Appended to PROMPT_COMMAND, string or
 # array, after what is there; the status of the last command is kept for the prompt.
+# Another tavo may hold the history (a pop-up waiting for an answer): the run waits for it
+# 200 ms only (TAVO_LOCK_WAIT), and on status 9, "history busy", the directory is not
+# taken as recorded, so the next prompt tries again.
 __tavo_record() {
     local status=$?
     if [ "$PWD" != "$__tavo_recorded" ]; then
         __tavo_recorded=$PWD
-        TAVO_CD_FILE='' TERM=dumb command "$__tavo_bin" /A >/dev/null 2>&1 </dev/null
+        TAVO_CD_FILE='' TAVO_LOCK_WAIT=200 TERM=dumb command "$__tavo_bin" /A >/dev/null 2>&1 </dev/null
+        [ $? -eq 9 ] && __tavo_recorded=
     fi
     return "$status"
 }

@@ -63,13 +63,23 @@ end
 # differs from the one last recorded it runs tavo /A quietly: output discarded, status
 # ignored, no hand-off file (so it never moves the shell), and TERM=dumb keeps it off the
 # terminal, so a drive fault ends it at once instead of asking.
+# Another tavo may hold the history (a pop-up waiting for an answer): the run waits for it
+# 200 ms only (TAVO_LOCK_WAIT), and on status 9, "history busy", the directory is not
+# taken as recorded and a handler of the next prompt tries again.
 if test "$TAVO_RECORD" = 1
     set -g __tavo_recorded $PWD
     function __tavo_record --on-variable PWD --description 'Add each new directory to the tavo history'
         set -q __tavo_changing; and return 0
         test "$PWD" = "$__tavo_recorded"; and return 0
         set -g __tavo_recorded $PWD
-        TAVO_CD_FILE= TERM=dumb command $__tavo_bin /A >/dev/null 2>&1 </dev/null
+        TAVO_CD_FILE= TAVO_LOCK_WAIT=200 TERM=dumb command $__tavo_bin /A >/dev/null 2>&1 </dev/null
+        if test $status -eq 9
+            set -g __tavo_recorded
+            function __tavo_record_again --on-event fish_prompt
+                functions -e __tavo_record_again
+                __tavo_record
+            end
+        end
         return 0
     end
 end

@@ -67,13 +67,25 @@ __tavo_restore_tty() {
 # from the one last recorded it runs tavo /A quietly: output discarded, status ignored, no
 # hand-off file (so it never moves the shell), and TERM=dumb keeps it off the terminal, so
 # a drive fault ends it at once instead of asking. Subshells ($(cd dir; ...)) are left out.
+# Another tavo may hold the history (a pop-up waiting for an answer): the run waits for it
+# 200 ms only (TAVO_LOCK_WAIT), and on status 9, "history busy", the directory is not
+# taken as recorded and a precmd hook tries again at the next prompt.
 __tavo_record() {
     emulate -L zsh
     (( ZSH_SUBSHELL )) && return 0
     [[ -n $__tavo_changing || $PWD == "$__tavo_recorded" ]] && return 0
     typeset -g __tavo_recorded=$PWD
-    TAVO_CD_FILE='' TERM=dumb command "$__tavo_bin" /A >/dev/null 2>&1 </dev/null
+    TAVO_CD_FILE='' TAVO_LOCK_WAIT=200 TERM=dumb command "$__tavo_bin" /A >/dev/null 2>&1 </dev/null
+    if (( $? == 9 )); then
+        typeset -g __tavo_recorded=
+        add-zsh-hook precmd __tavo_record_again
+    fi
     return 0
+}
+
+__tavo_record_again() {
+    add-zsh-hook -d precmd __tavo_record_again
+    __tavo_record
 }
 
 typeset -g __tavo_changing=

@@ -24,6 +24,7 @@ constexpr int error_not_same_device = 17;
 constexpr int error_write_fault = 29;
 constexpr int error_read_fault = 30;
 constexpr int error_general_failure = 31;
+constexpr int error_lock_violation = 33;  // another program holds the lock
 constexpr int error_disk_full = 39;
 constexpr int error_invalid_parameter = 87;
 extern int last_error;  // set by every service that fails
@@ -47,11 +48,18 @@ int _getdrive();
 int access(const char* path, int mode);        // mode 0: exists
 int rename(const char* from, const char* to);  // replaces an existing `to` atomically
 int remove(const char* path);
+// The true name of a file, as DOS gives it for a redirected name (TRUENAME): where the host
+// holds a symbolic link, the DOS path of the file the link points to (which may not exist
+// yet), named by the drive with the deepest root that holds it; otherwise the full path.
+// Fails with access denied for a link that cannot be followed or points outside the map.
+char* _truename(const char* path, char* buffer, int size);
 
 struct File;  // a buffered text-mode stream over a host file
 File* fopen(const char* path, const char* mode);
 char* fgets(char* buffer, int size, File* file);
 int fputs(const char* text, File* file);
+// Writes `count` items of `size` bytes, NUL bytes included; returns how many were written.
+std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file);
 int fprintf(File* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int fclose(File* file);
 int _commit(File* file);  // forces the file's data to the disk
@@ -112,8 +120,10 @@ int ferror(File* file);  // non-zero once a read or a write of the stream has fa
 constexpr int lock_shared = 1;
 constexpr int lock_exclusive = 2;
 // Locks the directory holding `path` (where the file system cannot lock a directory, a
-// lock file .tavo.lock in it), waiting for other holders. Returns a handle >= 0, or -1
-// with last_error set. The handle is not inherited by child programs.
+// lock file .tavo.lock in it), waiting for other holders at most TAVO_LOCK_WAIT
+// milliseconds (5000 by default). Returns a handle >= 0, or -1 with last_error set:
+// error_lock_violation when the wait is over (said on standard error as well). The handle
+// is not inherited by child programs.
 int dir_lock(const char* path, int kind);
 int dir_relock(int handle, int kind);  // converts a held lock to `kind`; 0 or -1
 void dir_unlock(int handle);

@@ -4,12 +4,12 @@
 #include "drives.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -208,13 +208,40 @@ bool parse_map(const std::string& map, std::string& error)
     return true;
 }
 
+// The home directory of the user from /etc/passwd, read directly: the program is linked
+// statically, where the C library's user look-up would need its shared libraries (NSS).
+// Users known only to a directory service (LDAP) are not found there: then "/".
+std::string passwd_home(unsigned uid)
+{
+    std::FILE* file = std::fopen("/etc/passwd", "re");
+    if (!file)
+        return "";
+    std::string home;
+    char line[4096];
+    while (home.empty() && std::fgets(line, sizeof line, file)) {
+        // name:password:uid:gid:comment:home:shell
+        line[std::strcspn(line, "\n")] = '\0';
+        std::vector<std::string> fields(1);
+        for (const char* c = line; *c; ++c) {
+            if (*c == ':')
+                fields.emplace_back();
+            else
+                fields.back() += *c;
+        }
+        if (fields.size() >= 6 && fields[2] == std::to_string(uid))
+            home = fields[5];
+    }
+    std::fclose(file);
+    return home;
+}
+
 std::string home_directory()
 {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/')
         return home;
-    const passwd* entry = getpwuid(getuid());
-    return entry && entry->pw_dir && entry->pw_dir[0] == '/' ? entry->pw_dir : "/";
+    std::string entry = passwd_home(::getuid());
+    return !entry.empty() && entry[0] == '/' ? entry : "/";
 }
 
 void default_map()
@@ -222,7 +249,16 @@ void default_map()
     drives[3].mapped = true;
     drives[3].root = tidy_host_path(home_directory());
     drives[26].mapped = true;
+// g++ 12 in a Release build warns that the copy of "/" may overlap itself (-Wrestrict), a
+// known false positive of its string inlining; silenced for this one line.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     drives[26].root = "/";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 }
 
 // A "C:\src" line: that drive's current directory, if it still names a directory.

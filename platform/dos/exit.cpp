@@ -2,8 +2,11 @@
 // back, and the hand-off of the final directories to the shell function.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dos.h"
@@ -29,12 +32,21 @@ void end_open_line()
         std::fputc('\n', stdout);
 }
 
+// A run that could not hand its directory to the shell has not done what it said: the
+// history may record a move the shell never makes. It says so on standard error and, unless
+// it already failed, ends with the status of a file that cannot be written.
+
 [[noreturn]] void finish(int code)
 {
     terminal_shutdown();
     end_open_line();
     std::fflush(nullptr);  // standard output and any stream still open
-    handoff_write(current_host_directory(), drive_directories());
+    if (!handoff_write(current_host_directory(), drive_directories())) {
+        std::fprintf(stderr, "tavo: cannot write the hand-off file %s (TAVO_CD_FILE): %s\n",
+                     std::getenv("TAVO_CD_FILE"), std::strerror(errno));
+        if (code == 0)
+            code = exit_cannot_open;
+    }
     ::_exit(code);
 }
 

@@ -4,11 +4,16 @@
 // on reading CR LF becomes one line end and a 0x1A byte ends the file; on writing a line
 // end becomes CR LF. Every host call runs through device_call, so device faults reach the
 // critical-error handler.
+// A DOS file is a regular file: a FIFO, socket or device node under a drive is refused
+// (access denied) without ever being opened in a way that could block. A symbolic link is
+// followed; one whose target is missing is refused too, since creating through it would
+// put a file somewhere the user did not name.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
@@ -171,6 +176,44 @@ bool put_text(File* file, const char* text, std::size_t length)
     return true;
 }
 
+// Whether the host entry is a symbolic link whose target is missing. Leaves errno as it was.
+bool dangling_link(const std::string& host_path)
+{
+    int saved = errno;
+    struct stat info;
+    bool dangling = ::lstat(host_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+                    ::stat(host_path.c_str(), &info) != 0 && errno == ENOENT;
+    errno = saved;
+    return dangling;
+}
+
+// Whether the host entry exists and is neither a regular file nor a directory. Leaves errno
+// as it was.
+bool special_file(const std::string& host_path)
+{
+    int saved = errno;
+    struct stat info;
+    bool special =
+        ::stat(host_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    errno = saved;
+    return special;
+}
+
+// Opens a regular file without blocking on a FIFO or a device (O_NONBLOCK until fopen has
+// seen that it is a regular file). A refusal is an ordinary error (EACCES), never a device
+// fault: opening a FIFO without a reader fails with ENXIO, which would read as "not ready".
+int open_regular(const std::string& host_path, int flags)
+{
+    if (special_file(host_path) || dangling_link(host_path)) {
+        errno = EACCES;
+        return -1;
+    }
+    int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0 && errno == ENXIO && special_file(host_path))
+        errno = EACCES;
+    return fd;
+}
+
 bool resolve_for(const char* path, Resolved& where)
 {
     if (!path) {
@@ -191,8 +234,12 @@ int access(const char* path, int mode)
         host_mode |= W_OK;
     if (mode & 4)
         host_mode |= R_OK;
-    int result =
-        host_call(where.drive, false, [&] { return ::access(where.host_path.c_str(), host_mode); });
+    int result = host_call(where.drive, false, [&] {
+        int r = ::access(where.host_path.c_str(), host_mode);
+        if (r < 0 && errno == ENOENT && dangling_link(where.host_path))
+            errno = EACCES;  // a link to nothing is not a missing file
+        return r;
+    });
     return result == 0 ? 0 : -1;
 }
 
@@ -242,18 +289,18 @@ File* fopen(const char* path, const char* mode)
     bool writing = mode[0] != 'r';
     int flags = O_CLOEXEC |
                 (!writing ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'w' ? O_TRUNC : O_APPEND));
-    int fd = host_call(where.drive, writing,
-                       [&] { return ::open(where.host_path.c_str(), flags, 0666); });
+    int fd = host_call(where.drive, writing, [&] { return open_regular(where.host_path, flags); });
     if (fd < 0)
         return nullptr;
     struct stat info {};
     if (host_call(where.drive, false, [&] { return ::fstat(fd, &info); }) != 0 ||
-        S_ISDIR(info.st_mode)) {
-        if (S_ISDIR(info.st_mode))  // DOS cannot open a directory as a file
+        !S_ISREG(info.st_mode)) {
+        if (info.st_mode != 0)  // DOS cannot open a directory or a device as a file
             last_error = error_access_denied;
         ::close(fd);
         return nullptr;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     clear_stream(file);
     file->in_use = true;
     file->fd = fd;
@@ -289,6 +336,17 @@ int fputs(const char* text, File* file)
     return put_text(file, text, std::strlen(text)) ? 0 : EOF;
 }
 
+std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file)
+{
+    if (!data || size == 0)
+        return 0;
+    const char* bytes = static_cast<const char*>(data);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!put_text(file, bytes + i * size, size))
+            return i;
+    return count;
+}
+
 int fprintf(File* file, const char* format, ...)
 {
     char small[512];
@@ -311,6 +369,81 @@ int fprintf(File* file, const char* format, ...)
 }
 
 int ferror(File* file) { return file && file->failed ? 1 : 0; }
+
+namespace {
+constexpr int max_link_hops = 40;  // as the host's own limit (ELOOP)
+
+// The host path a chain of symbolic links ends at, its directory made canonical; the last
+// name may be missing (a dangling link). Empty when the chain cannot be followed.
+std::string link_target(std::string host_path)
+{
+    struct stat info;
+    for (int hops = 0; ::lstat(host_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode); ++hops) {
+        char text[PATH_MAX];
+        ssize_t length = ::readlink(host_path.c_str(), text, sizeof text - 1);
+        if (length <= 0 || hops == max_link_hops)
+            return "";
+        std::string link(text, static_cast<std::size_t>(length));
+        host_path = link[0] == '/' ? link : host_path.substr(0, host_path.rfind('/') + 1) + link;
+    }
+    std::string::size_type slash = host_path.rfind('/');
+    std::string name = host_path.substr(slash + 1);
+    char directory[PATH_MAX];
+    if (name.empty() || name == "." || name == ".." ||
+        !::realpath(slash == 0 ? "/" : host_path.substr(0, slash).c_str(), directory))
+        return "";
+    return std::string(directory) + (directory[1] ? "/" : "") + name;
+}
+
+// The host path named as DOS names it, by the drive with the deepest root that holds it
+// (the first letter among equals); empty when no drive holds it or a name cannot stand in
+// a DOS path (CR, LF, a backslash).
+std::string dos_name_of(const std::string& host_path)
+{
+    std::string best;
+    std::size_t best_length = 0;
+    for (int drive = 1; drive <= 26; ++drive) {
+        std::string root = drive_root(drive);
+        char canonical[PATH_MAX];
+        if (root.empty() || !::realpath(root.c_str(), canonical))
+            continue;
+        std::string base = std::strcmp(canonical, "/") == 0 ? "" : canonical;
+        if (host_path.compare(0, base.size() + 1, base + "/") != 0 ||
+            (!best.empty() && base.size() <= best_length))
+            continue;
+        std::string rest = host_path.substr(base.size());
+        if (rest.find_first_of("\r\n\\") != std::string::npos)
+            continue;
+        for (char& c : rest)
+            c = c == '/' ? '\\' : c;
+        best = std::string(1, char('A' + drive - 1)) + ":" + rest;
+        best_length = base.size();
+    }
+    return best;
+}
+}  // namespace
+
+char* _truename(const char* path, char* buffer, int size)
+{
+    Resolved where;
+    if (!resolve_for(path, where))
+        return nullptr;
+    std::string name = std::string(1, char('A' + where.drive - 1)) + ":" + where.dos_path;
+    struct stat info;
+    if (::lstat(where.host_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        name = dos_name_of(link_target(where.host_path));
+        if (name.empty()) {  // a loop, or a target on no drive of the map
+            last_error = error_access_denied;
+            return nullptr;
+        }
+    }
+    if (!buffer || size <= 0 || name.size() >= static_cast<std::size_t>(size)) {
+        last_error = error_path_not_found;
+        return nullptr;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return buffer;
+}
 
 int _commit(File* file)
 {

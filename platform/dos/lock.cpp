@@ -6,10 +6,16 @@
 // need a file open for writing), a lock file in that directory, .tavo.lock, is locked
 // instead; every program meets the same file system there, so all of them use the file.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 
 #include "dos.h"
@@ -27,14 +33,73 @@ std::string parent_of(const std::string& host_path)
 }
 
 constexpr const char* lock_file_name = "/.tavo.lock";
+std::string locked_directory;  // of the latest dir_lock, for the message of dir_relock
 
+constexpr long default_wait_ms = 5000;
+constexpr long tick_us = 10000;
+
+// TAVO_LOCK_WAIT: how long a lock held by another run is waited for, in milliseconds (a
+// whole number; anything else means the default).
+long lock_wait_ms()
+{
+    const char* text = std::getenv("TAVO_LOCK_WAIT");
+    if (!text || !*text || std::strlen(text) > 9)
+        return default_wait_ms;
+    for (const char* c = text; *c; ++c)
+        if (*c < '0' || *c > '9')
+            return default_wait_ms;
+    return std::atol(text);
+}
+
+long long now_us()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+void on_tick(int) {}
+
+// Takes the lock, waiting at most lock_wait_ms() for another holder. flock cannot wait with
+// a limit, so while it waits a 10 ms interval timer interrupts it to look at the clock; the
+// lock is still taken the moment its holder lets go. A run that waits for an answer in a
+// pop-up keeps its lock, so no other run may wait for it without end. Fails with
+// EWOULDBLOCK when the wait is over.
 int take(int handle, int kind)
 {
-    int result;
-    do {
-        result = ::flock(handle, kind == lock_exclusive ? LOCK_EX : LOCK_SH);
-    } while (result < 0 && errno == EINTR);
+    int operation = kind == lock_exclusive ? LOCK_EX : LOCK_SH;
+    if (::flock(handle, operation | LOCK_NB) == 0)
+        return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        return -1;
+    long long deadline = now_us() + lock_wait_ms() * 1000;
+    struct sigaction tick {
+    }, old_tick{};
+    tick.sa_handler = on_tick;  // no SA_RESTART: the tick ends the wait in flock
+    sigemptyset(&tick.sa_mask);
+    ::sigaction(SIGALRM, &tick, &old_tick);
+    itimerval every{{0, tick_us}, {0, tick_us}}, old_timer{};
+    ::setitimer(ITIMER_REAL, &every, &old_timer);
+    int result = -1, failure = EWOULDBLOCK;
+    while (result != 0 && failure == EWOULDBLOCK && now_us() < deadline) {
+        result = ::flock(handle, operation);
+        if (result != 0 && errno != EINTR)
+            failure = errno;
+    }
+    ::setitimer(ITIMER_REAL, &old_timer, nullptr);  // disarmed before the handler goes
+    ::sigaction(SIGALRM, &old_tick, nullptr);
+    if (result != 0)
+        errno = failure;
     return result;
+}
+
+// Said on standard error when the wait is over: the program's own message (the open
+// error) does not tell that another run holds the history.
+void report_busy(const std::string& directory)
+{
+    std::fprintf(stderr,
+                 "tavo: another tavo holds the history in %s; waited %ld ms (TAVO_LOCK_WAIT)\n",
+                 directory.c_str(), lock_wait_ms());
 }
 
 bool cannot_lock_here(int host_errno)
@@ -60,7 +125,9 @@ int dir_relock(int handle, int kind)
         return -1;
     }
     if (take(handle, kind) < 0) {
-        last_error = error_general_failure;
+        last_error = errno == EWOULDBLOCK ? error_lock_violation : error_general_failure;
+        if (last_error == error_lock_violation)
+            report_busy(locked_directory);
         return -1;
     }
     return 0;
@@ -75,6 +142,7 @@ int dir_lock(const char* path, int kind)
         return -1;
     }
     std::string directory = parent_of(where.host_path);
+    locked_directory = directory;
     int saved_errno = 0;
     int handle = device_call(where.drive, false, [&] {
         int fd;
@@ -97,9 +165,13 @@ int dir_lock(const char* path, int kind)
     handle = cannot_lock_here(refused) ? open_lock_file(directory) : -1;
     if (handle >= 0 && take(handle, kind) == 0)
         return handle;
-    if (handle >= 0)
+    if (handle >= 0) {
+        refused = errno;
         ::close(handle);
-    last_error = error_general_failure;
+    }
+    last_error = refused == EWOULDBLOCK ? error_lock_violation : error_general_failure;
+    if (refused == EWOULDBLOCK)
+        report_busy(directory);
     return -1;
 }
 

@@ -1,5 +1,5 @@
-// Program start and wait. A bare name is looked for along PATH only, never in the current
-// directory, matching names case-insensitively (DOS hands the name over upper-cased); a
+// Program start and wait. A bare name is looked for along the absolute entries of PATH
+// only, never in the current directory, matching names case-insensitively (DOS hands the name over upper-cased); a
 // name with a drive or a slash is a path. The child gets its own hand-off file, and the
 // directory it leaves there becomes the current one, as if it had changed the shared DOS
 // state itself.
@@ -62,8 +62,11 @@ std::string find_program(const char* name)
         return resolve(name, place) && is_program(place.host_path) ? place.host_path : "";
     }
     const char* path = std::getenv("PATH");
-    // Empty entries, which would mean the current directory, are never searched.
+    // Only absolute entries: an empty entry, ".", or a relative one such as "bin" would
+    // name a place below wherever the user happens to stand.
     for (const auto& directory : split(path ? path : "", [](char c) { return c == ':'; })) {
+        if (directory[0] != '/')
+            continue;
         std::string found = find_entry(directory, text);
         if (!found.empty() && is_program(directory + "/" + found))
             return directory + "/" + found;

@@ -8,14 +8,14 @@
 #include <cerrno>
 #include <cstdlib>
 
-void handoff_write(const std::string& host_directory, const std::string& drive_directories)
+bool handoff_write(const std::string& host_directory, const std::string& drive_directories)
 {
     const char* name = std::getenv("TAVO_CD_FILE");
     if (!name || !*name)
-        return;
+        return true;
     int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
-        return;
+        return false;
     // A line break in the directory would split the first line: then no directory at all.
     std::string text = host_directory.find('\n') == std::string::npos ? host_directory : "";
     text += "\n" + drive_directories;
@@ -24,9 +24,14 @@ void handoff_write(const std::string& host_directory, const std::string& drive_d
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            break;
+        if (n <= 0) {
+            int saved = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
         done += std::size_t(n);
     }
-    ::close(fd);
+    // close is not retried on EINTR: the descriptor is gone either way.
+    return ::close(fd) == 0 || errno == EINTR;
 }

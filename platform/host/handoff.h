@@ -4,5 +4,6 @@
 
 #include <string>
 
-// Writes the hand-off file when TAVO_CD_FILE is set; does nothing otherwise.
-void handoff_write(const std::string& host_directory, const std::string& drive_directories);
+// Writes the hand-off file when TAVO_CD_FILE is set; does nothing otherwise. Returns false
+// when the file could not be written whole, with errno telling why.
+bool handoff_write(const std::string& host_directory, const std::string& drive_directories);

@@ -205,6 +205,17 @@ TEST_F(PathChanger, BareNameIsNeverLookedForInTheCurrentDirectory)
 {
     tree.write("c/here", "#!/bin/sh\nexit 0\n", true);
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "HERE", "HERE", "X", nullptr), -1);
+    // Nor in the process's own working directory, under the name exactly as DOS hands it
+    // over, nor along PATH entries that are not absolute.
+    tree.mkdir("host");
+    tree.mkdir("host/rel");
+    for (const char* name : {"host/THERE", "host/there", "host/rel/YONDER"})
+        tree.write(name, "#!/bin/sh\nexit 0\n", true);
+    ASSERT_EQ(::chdir(tree.path("host").c_str()), 0);
+    ::setenv("PATH", ("rel:.::" + bin + ":/usr/bin:/bin").c_str(), 1);
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "THERE", "THERE", "X", nullptr), -1);
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "YONDER", "YONDER", "X", nullptr), -1);
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "XCD", "XCD", "X", nullptr), 0);  // absolute entry
     // ... but a path to it is a path.
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, ".\\HERE", "HERE", "X", nullptr), 0);
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "C:\\HERE", "HERE", "X", nullptr), 0);

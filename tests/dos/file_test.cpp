@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +164,82 @@ TEST_F(DosFiles, DirectoryLocks)
     dos::dir_unlock(first);
     EXPECT_EQ(dos::dir_lock("C:\\NO\\SUCH\\FILE", dos::lock_shared), -1);
     EXPECT_EQ(dos::last_error, dos::error_path_not_found);
+}
+
+// Only regular files open, without blocking on a FIFO; a link to nothing is no missing file.
+TEST_F(DosFiles, OnlyRegularFilesOpen)
+{
+    ASSERT_EQ(::mkfifo(drive.host("C:\\PIPE").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", drive.host("C:\\DEVICE").c_str()), 0);
+    ASSERT_EQ(::symlink("NOWHERE", drive.host("C:\\DANGLING").c_str()), 0);
+    for (const char* name : {"C:\\PIPE", "C:\\DEVICE", "C:\\DANGLING"}) {
+        for (const char* mode : {"r", "w", "a"}) {
+            EXPECT_EQ(dos::fopen(name, mode), nullptr) << name << " " << mode;
+            EXPECT_EQ(dos::last_error, dos::error_access_denied) << name << " " << mode;
+        }
+    }
+    EXPECT_EQ(dos::access("C:\\PIPE", 0), 0);  // it is there, but no file
+    EXPECT_EQ(dos::access("C:\\DANGLING", 0), -1);
+    EXPECT_EQ(dos::last_error, dos::error_access_denied);
+    EXPECT_FALSE(drive.exists("C:\\NOWHERE")) << "nothing created through the link";
+    drive.put("C:\\REAL", "x");
+    ASSERT_EQ(::symlink("REAL", drive.host("C:\\LINKED").c_str()), 0);
+    dos::File* file = dos::fopen("C:\\LINKED", "r");  // a link to a file is that file
+    ASSERT_NE(file, nullptr);
+    char line[8];
+    EXPECT_STREQ(dos::fgets(line, sizeof line, file), "x");
+    dos::fclose(file);
+}
+
+TEST_F(DosFiles, FwriteWritesNulBytesInTextMode)
+{
+    dos::File* file = dos::fopen("C:\\OUT.TXT", "w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(dos::fwrite("A\0B\n", 1, 4, file), 4u);
+    EXPECT_EQ(dos::fwrite("xy", 2, 1, file), 1u);
+    EXPECT_EQ(dos::fclose(file), 0);
+    EXPECT_EQ(drive.read("C:\\OUT.TXT"), std::string("A\0B\r\nxy", 7));
+}
+
+// The true name: the full path as on disk, or, behind a link, the file it points to, named
+// by the deepest drive that holds it.
+TEST_F(DosFiles, TrueNameFollowsLinks)
+{
+    drive.make_directory("C:\\Sync");
+    drive.make_directory("C:\\Sync\\Deep");
+    drive.put("C:\\Sync\\hist.dat", "x");
+    const std::string sync = drive.host("C:\\Sync");
+    struct Case {
+        const char* name;
+        std::string link;  // the link's text; empty: no link
+        const char* true_name;
+    };
+    const Case cases[] = {
+        {"C:\\SYNC\\HIST.DAT", "", "C:\\Sync\\hist.dat"},  // names as on disk
+        {"C:\\ABSOLUTE", sync + "/hist.dat", "C:\\Sync\\hist.dat"},
+        {"C:\\RELATIVE", "Sync/Deep/../hist.dat", "C:\\Sync\\hist.dat"},
+        {"C:\\CHAIN", "RELATIVE", "C:\\Sync\\hist.dat"},
+        {"C:\\DANGLING", "Sync/none.dat", "C:\\Sync\\none.dat"},
+        {"C:\\SYSTEM", "/etc/hostname", "Z:\\etc\\hostname"},
+    };
+    for (const Case& c : cases) {
+        if (!c.link.empty()) {
+            ASSERT_EQ(::symlink(c.link.c_str(), drive.host(c.name).c_str()), 0) << c.name;
+        }
+        char name[128];
+        EXPECT_STREQ(dos::_truename(c.name, name, sizeof name), c.true_name) << c.name;
+    }
+    // A loop, and a target on no drive (D: alone maps the scratch drive here).
+    ASSERT_EQ(::symlink("LOOP", drive.host("C:\\LOOP").c_str()), 0);
+    char name[128];
+    EXPECT_EQ(dos::_truename("C:\\LOOP", name, sizeof name), nullptr);
+    EXPECT_EQ(dos::last_error, dos::error_access_denied);
+    ::setenv("TAVO_DRIVES", ("D:=" + drive.root()).c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(dos::boot(error)) << error;
+    EXPECT_EQ(dos::_truename("D:\\SYSTEM", name, sizeof name), nullptr);
+    EXPECT_EQ(dos::last_error, dos::error_access_denied);
+    EXPECT_EQ(dos::_truename("D:\\ABSOLUTE", name, 8), nullptr);  // too long for the buffer
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
  * calls made on files inside one host directory (the scratch drive C:) and, at the k-th,
  * kills the process or fails the call, once or from that call on.
  *
- *   TAVO_FAULT_DIR     the directory whose files are watched (calls on the directory itself,
- *                      such as its lock, are not counted)
+ *   TAVO_FAULT_DIR     the directory whose files are watched (calls on directories, the
+ *                      directory itself or one below it, such as a lock, are not counted)
  *   TAVO_FAULT_AT      k, 1 for the first counted call; unset or 0: no fault
  *   TAVO_FAULT_MODE    kill | fail_once | fail_from
  *   TAVO_FAULT_ERRNO   the error of a failed call: EIO (default), ENOSPC or EACCES
@@ -102,18 +102,25 @@ static int count(const char* name)
         return -1;                                                                                 \
     }
 
-static int track(int fd, const char* path)
+/* A file inside the watched directory, opened as a file (a directory opened for its lock
+ * is not watched). */
+static int watched_open(const char* path, int flags)
+{
+    return inside(path) && !(flags & O_DIRECTORY);
+}
+
+static int track(int fd, int watch)
 {
     if (fd >= 0 && fd < MAX_FDS)
-        tracked[fd] = inside(path);
+        tracked[fd] = (unsigned char)watch;
     return fd;
 }
 
 static int open_common(const char* symbol, const char* path, int flags, mode_t m)
 {
     REAL(int, symbol, const char*, int, ...);
-    FAIL_IF(inside(path), "open");
-    return track(real(path, flags, m), path);
+    FAIL_IF(watched_open(path, flags), "open");
+    return track(real(path, flags, m), watched_open(path, flags));
 }
 
 int open(const char* path, int flags, ...)
@@ -125,8 +132,8 @@ int open(const char* path, int flags, ...)
     static int (*real)(const char*, int, ...);
     if (!real)
         real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
-    FAIL_IF(inside(path), "open");
-    return track(real(path, flags, m), path);
+    FAIL_IF(watched_open(path, flags), "open");
+    return track(real(path, flags, m), watched_open(path, flags));
 }
 
 int open64(const char* path, int flags, ...)
@@ -145,12 +152,9 @@ int openat(int dir, const char* path, int flags, ...)
     mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0;
     va_end(a);
     REAL(int, "openat", int, const char*, int, ...);
-    int watch = dir == AT_FDCWD && inside(path);
+    int watch = dir == AT_FDCWD && watched_open(path, flags);
     FAIL_IF(watch, "open");
-    int fd = real(dir, path, flags, m);
-    if (fd >= 0 && fd < MAX_FDS)
-        tracked[fd] = (unsigned char)watch;
-    return fd;
+    return track(real(dir, path, flags, m), watch);
 }
 
 int __open_2(const char* path, int flags) { return open_common("__open_2", path, flags, 0); }

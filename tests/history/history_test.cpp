@@ -24,6 +24,7 @@ using history_test::dos_lines;
 using history_test::ScratchDrive;
 
 namespace {
+using namespace std::string_literals;
 
 struct Outcome {
     int exit_code = -1;
@@ -162,11 +163,15 @@ const Case cases[] = {
      dos_lines({"3 1", "C:\\W", "C:\\Z", std::string(200, 'L')}), 0, "", nullptr},
     {"CR without LF stays in a line", dos_lines({"1 1", "C:\\Z", "C:\\Y\rX"}), std::nullopt,
      "C:\\W", record, "C:\\W", dos_lines({"2 1", "C:\\W", "C:\\Z", "C:\\Y\rX"}), 0, "", nullptr},
-    // Kept: lines are copied as C strings, so a NUL (never part of a path) cuts the rest of
-    // its line, line end included.
-    {"a NUL cuts the rest of its line", std::string("1 1\r\nC:\\Z\r\nC:\\Y\0Y\r\nC:\\X\r\n", 25),
-     std::nullopt, "C:\\W", record, "C:\\W",
-     dos_lines({"2 1", "C:\\W", "C:\\Z"}) + "C:\\YC:\\X\r\n", 0, "", nullptr},
+    // A NUL (never part of a path) is copied with its line: the file keeps every line.
+    {"a NUL is copied with its line", "1 1\r\nC:\\Z\r\nC:\\Y\0Y\r\nC:\\X\r\n"s, std::nullopt,
+     "C:\\W", record, "C:\\W", dos_lines({"2 1", "C:\\W", "C:\\Z"}) + "C:\\Y\0Y\r\nC:\\X\r\n"s, 0,
+     "", nullptr},
+    {"a NUL in a line /B copies", "3 1\r\nC:\\Z\0zz\r\nC:\\Y\r\nC:\\X\r\n"s, std::nullopt, "C:\\W",
+     back, nullptr, "3 2\r\nC:\\Z\0zz\r\nC:\\Y\r\nC:\\X\r\n"s, 0, "", "C:\\Y"},
+    {"a NUL in the first line, which is not the new directory", "2 1\r\nC:\\W\0\r\nC:\\Y\r\n"s,
+     std::nullopt, "C:\\W", record, "C:\\W", dos_lines({"3 1", "C:\\W"}) + "C:\\W\0\r\nC:\\Y\r\n"s,
+     0, "", nullptr},
     {"header only: no first line, the file is kept", dos_lines({"3 1"}), std::nullopt, "C:\\W",
      record, "C:\\W", dos_lines({"3 1"}), 5, first_line5, nullptr},
     {"empty file: no header, the file is kept", std::string(), std::nullopt, "C:\\W", record,

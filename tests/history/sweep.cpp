@@ -146,12 +146,40 @@ bool ends_with_failure_message(const std::string& output)
         "\n*** Error in header of C:\\TAVO.DAT.  See TAVO.TXT ***\n",
         "\n*** Error in first path line of C:\\TAVO.DAT ***\n",
     };
-    return std::any_of(std::begin(messages), std::end(messages),
-                       [&](const char* m) { return ends_with(output, m); });
+    // When the old content cannot be put back either, a second line says where it is.
+    const std::string kept = "*** Old data file kept as C:\\TAVO.TMP ***\n";
+    return std::any_of(std::begin(messages), std::end(messages), [&](const char* m) {
+        return ends_with(output, m) || ends_with(output, m + kept);
+    });
 }
 
 // ---- Concurrency --------------------------------------------------------------------------
-enum class Locking { directory, lock_file, defeated };
+// linked: two homes whose C:\TAVO.DAT links to one file in a third folder (mapped as D:),
+// half of the copies in each home; the one lock beside the file must serialise them all.
+enum class Locking { directory, lock_file, defeated, linked };
+
+// The homes of the linked run; the shared file is C:\S\TAVO.DAT of the scratch drive.
+const char* const homes[] = {"C:\\H1", "C:\\H2"};
+const char* const shared_dat = "C:\\S\\TAVO.DAT";
+
+void link_homes(const ScratchDrive& drive)
+{
+    for (const char* d : {"C:\\H1", "C:\\H2", "C:\\S"})
+        drive.make_directory(d);
+    // One link absolute, one relative to its folder.
+    if (::symlink(drive.host(shared_dat).c_str(), drive.host("C:\\H1\\TAVO.DAT").c_str()) != 0 ||
+        ::symlink("../S/TAVO.DAT", drive.host("C:\\H2\\TAVO.DAT").c_str()) != 0)
+        std::abort();
+}
+
+bool links_intact(const ScratchDrive& drive)
+{
+    char text[4096];
+    ssize_t a = ::readlink(drive.host("C:\\H1\\TAVO.DAT").c_str(), text, sizeof text);
+    bool first = a > 0 && std::string(text, static_cast<std::size_t>(a)) == drive.host(shared_dat);
+    ssize_t b = ::readlink(drive.host("C:\\H2\\TAVO.DAT").c_str(), text, sizeof text);
+    return first && b > 0 && std::string(text, static_cast<std::size_t>(b)) == "../S/TAVO.DAT";
+}
 
 int concurrency(const std::string& tavo, const std::string& shim, Locking locking)
 {
@@ -159,13 +187,23 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
     constexpr int rounds = 200;
     ScratchDrive drive;
     bool defeated = locking == Locking::defeated;
-    long lost = 0, expected_total = 0, failed_runs = 0, wrong_rounds = 0, temp_left = 0;
+    bool linked = locking == Locking::linked;
     std::vector<std::string> previous;  // directory lines after the last round
+    if (linked) {
+        link_homes(drive);  // a link to nothing is refused: the history is there to begin with
+        drive.put(shared_dat, dos_lines({"1 1", "C:\\"}));
+        previous = {"C:\\"};
+    }
+    long lost = 0, expected_total = 0, failed_runs = 0, wrong_rounds = 0, temp_left = 0;
     for (int round = 0; round < rounds; ++round) {
         std::vector<std::string> added;
         for (int p = 0; p < processes; ++p) {
             added.push_back("C:\\R" + std::to_string(round) + "P" + std::to_string(p));
-            drive.make_directory(added.back());
+            if (linked)
+                for (const char* home : homes)
+                    drive.make_directory(home + added.back().substr(2));
+            else
+                drive.make_directory(added.back());
         }
         int gate[2];
         if (::pipe(gate) != 0)
@@ -181,6 +219,12 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
                 int null = ::open("/dev/null", O_WRONLY);
                 ::dup2(null, 1);
                 Invocation how{added[p], {"/A"}, {}};
+                if (linked) {
+                    const char* home = homes[p % 2];
+                    how.directory = home + added[p].substr(2);
+                    how.environment = {
+                        {"TAVO_DRIVES", "C:=" + drive.host(home) + ";D:=" + drive.host("C:\\S")}};
+                }
                 if (defeated)
                     how.environment = {{"LD_PRELOAD", shim}, {"TAVO_FAULT_NOFLOCK", "1"}};
                 if (locking == Locking::lock_file)
@@ -196,7 +240,7 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
             if (run.exit_code != 0)
                 ++failed_runs;
         }
-        std::vector<std::string> lines = split_lines(drive.read(dat));
+        std::vector<std::string> lines = split_lines(drive.read(linked ? shared_dat : dat));
         std::vector<std::string> entries(lines.empty() ? lines.begin() : lines.begin() + 1,
                                          lines.end());
         std::size_t keep = std::min<std::size_t>(previous.size(), 23 - processes);
@@ -218,10 +262,14 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
                      !lines.empty() && lines[0] == std::to_string(expected.size()) + " 1";
         if (!right)
             ++wrong_rounds;
-        if (drive.exists(tmp)) {
-            ++temp_left;
-            drive.put(tmp, "", false);
-        }
+        for (const char* left :
+             {"C:\\TAVO.TMP", "C:\\S\\TAVO.TMP", "C:\\H1\\TAVO.TMP", "C:\\H2\\TAVO.TMP"})
+            if (drive.exists(left)) {
+                ++temp_left;
+                drive.put(left, "", false);
+            }
+        if (linked && !links_intact(drive))
+            ++wrong_rounds;
         previous = entries;
     }
     std::printf("concurrency%s: %d processes x %d rounds: %ld of %ld entries lost, %ld rounds with "
@@ -229,6 +277,7 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
                 "%ld runs failed, C:\\TAVO.TMP left after %ld rounds\n",
                 defeated                        ? " (lock defeated)"
                 : locking == Locking::lock_file ? " (lock file)"
+                : linked                        ? " (two homes linked to one file)"
                                                 : "",
                 processes, rounds, lost, expected_total, wrong_rounds, failed_runs, temp_left);
     bool sound = lost == 0 && wrong_rounds == 0 && failed_runs == 0 && temp_left == 0;
@@ -251,7 +300,20 @@ struct Scenario {
     Invocation clean;                  // a run afterwards that leaves the history at `settled`
     std::vector<std::string> settled;  // acceptable histories after the clean run
     bool interrupted = false;  // starts from a rewrite killed after the rename: the old in TMP
+    bool linked = false;       // C:\TAVO.DAT links to C:\S\TAVO.DAT, rewritten there
+    // Where the history and its old copy lie.
+    const char* history() const { return linked ? "C:\\S\\TAVO.DAT" : dat; }
+    const char* old_copy() const { return linked ? "C:\\S\\TAVO.TMP" : tmp; }
 };
+
+const char* const link_text = "S/TAVO.DAT";  // the link of a linked scenario, relative
+
+bool link_in_place(const ScratchDrive& drive)
+{
+    char text[64];
+    ssize_t n = ::readlink(drive.host(dat).c_str(), text, sizeof text);
+    return n > 0 && std::string(text, static_cast<std::size_t>(n)) == link_text;
+}
 
 std::vector<Scenario> scenarios()
 {
@@ -268,32 +330,50 @@ std::vector<Scenario> scenarios()
          {"C:\\W", {"/A"}, {}},
          {h1},
          true},
+        {"change through a link",
+         {"C:\\Z", {"C:\\W"}, {}},
+         h1,
+         {"C:\\W", {"/A"}, {}},
+         {h1},
+         false,
+         true},
+        {"change through a link after an interrupted rewrite",
+         {"C:\\Z", {"C:\\W"}, {}},
+         h1,
+         {"C:\\W", {"/A"}, {}},
+         {h1},
+         true,
+         true},
     };
 }
 
-void reset(const ScratchDrive& drive, bool interrupted)
+void reset(const ScratchDrive& drive, const Scenario& s)
 {
-    drive.put(tmp, h0, interrupted);
-    drive.put(dat, interrupted ? std::string() : h0);
+    if (s.linked && !link_in_place(drive)) {
+        drive.put(dat, "", false);
+        if (::symlink(link_text, drive.host(dat).c_str()) != 0)
+            std::abort();
+    }
+    drive.put(s.old_copy(), h0, s.interrupted);
+    drive.put(s.history(), s.interrupted ? std::string() : h0, !s.interrupted || !s.linked);
 }
 
 ScratchDrive* make_drive()
 {
     auto* drive = new ScratchDrive;
-    for (const char* d : {"C:\\A", "C:\\W", "C:\\X", "C:\\Y", "C:\\Z"})
+    for (const char* d : {"C:\\A", "C:\\S", "C:\\W", "C:\\X", "C:\\Y", "C:\\Z"})
         drive->make_directory(d);
     return drive;
 }
 
 // The file calls of one run without faults, as the shim logs them.
 std::vector<std::string> file_calls(const std::string& tavo, const std::string& shim,
-                                    const ScratchDrive& drive, const Invocation& command,
-                                    bool interrupted)
+                                    const ScratchDrive& drive, const Scenario& s)
 {
-    reset(drive, interrupted);
+    reset(drive, s);
     std::string log = drive.root() + ".calls";
     ::unlink(log.c_str());
-    Invocation how = command;
+    Invocation how = s.command;
     how.environment = {
         {"LD_PRELOAD", shim}, {"TAVO_FAULT_DIR", drive.root()}, {"TAVO_FAULT_LOG", log}};
     Run run = run_tavo(tavo, drive, how);
@@ -327,17 +407,20 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
     int failures = 0;
     for (const Scenario& s : scenarios()) {
         ScratchDrive* drive = make_drive();
-        std::vector<std::string> calls = file_calls(tavo, shim, *drive, s.command, s.interrupted);
+        std::vector<std::string> calls = file_calls(tavo, shim, *drive, s);
         std::printf("%s: %zu file calls: %s\n", s.name, calls.size(), join(calls).c_str());
         if (calls.size() < 5) {
             std::printf("  too few file calls seen: is the shim loaded?\n");
             ++failures;
         }
-        // The new file reaches the disk before the old content is deleted.
+        // The new file reaches the disk before the old content is deleted: an fsync must be
+        // there, and the last one before the last unlink (a call not made counts as absent,
+        // never as coming first or last).
         auto last = [&](const char* call) {
-            return std::find(calls.rbegin(), calls.rend(), call) - calls.rbegin();
+            auto found = std::find(calls.rbegin(), calls.rend(), call);
+            return found == calls.rend() ? -1L : static_cast<long>(calls.rend() - found) - 1;
         };
-        if (!(last("fsync") > last("unlink"))) {
+        if (last("fsync") < 0 || last("unlink") < 0 || last("fsync") > last("unlink")) {
             std::printf("  no fsync before the last unlink\n");
             ++failures;
         }
@@ -345,7 +428,7 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
             int lost = 0, reported_success = 0, bad_message = 0, old_kept = 0, new_kept = 0,
                 restored_next = 0, hardware_error = 0;
             for (std::size_t k = 1; k <= calls.size(); ++k) {
-                reset(*drive, s.interrupted);
+                reset(*drive, s);
                 Invocation how = s.command;
                 how.environment = {{"LD_PRELOAD", shim},
                                    {"TAVO_FAULT_DIR", drive->root()},
@@ -353,8 +436,8 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
                                    {"TAVO_FAULT_MODE", mode},
                                    {"TAVO_FAULT_ERRNO", error}};
                 Run run = run_tavo(tavo, *drive, how);
-                std::string after = drive->read(dat);
-                bool temp = drive->exists(tmp);
+                std::string after = drive->read(s.history());
+                bool temp = drive->exists(s.old_copy());
                 if (mode == "kill") {
                     if (run.signal != SIGKILL)
                         ++bad_message;
@@ -371,7 +454,8 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
                         ++bad_message;
                     // Failing once, the old content must be back at once (or, from an
                     // interrupted rewrite, still where it was).
-                    bool untouched = s.interrupted && after.empty() && drive->read(tmp) == h0;
+                    bool untouched =
+                        s.interrupted && after.empty() && drive->read(s.old_copy()) == h0;
                     if (mode == "fail_once" && !ended_by_handler && (after != h0 || temp) &&
                         !untouched) {
                         std::printf("  %s at call %zu (%s): history not put back at once\n",
@@ -386,8 +470,10 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
                 else
                     ++restored_next;
                 Run clean = run_tavo(tavo, *drive, s.clean);
-                std::string settled = drive->read(dat);
-                if (clean.exit_code != 0 || drive->exists(tmp) ||
+                std::string settled = drive->read(s.history());
+                // Through a link, the link stays and nothing is left beside it either.
+                bool link_kept = !s.linked || (link_in_place(*drive) && !drive->exists(tmp));
+                if (clean.exit_code != 0 || drive->exists(s.old_copy()) || !link_kept ||
                     std::find(s.settled.begin(), s.settled.end(), settled) == s.settled.end()) {
                     std::printf("  %s at call %zu (%s): history lost (clean run exit %d)\n",
                                 mode.c_str(), k, calls[k - 1].c_str(), clean.exit_code);
@@ -565,6 +651,8 @@ int main(int argc, char** argv)
         return concurrency(tavo, shim, shim.empty() ? Locking::directory : Locking::defeated);
     if (what == "concurrency-lock-file" && !shim.empty())
         return concurrency(tavo, shim, Locking::lock_file);
+    if (what == "concurrency-linked" && !tavo.empty())
+        return concurrency(tavo, shim, Locking::linked);
     if (what == "crash" && !shim.empty())
         return fault_sweep(tavo, shim, {"kill"});
     if (what == "eio" && !shim.empty())
@@ -577,10 +665,11 @@ int main(int argc, char** argv)
         return real_faults(tavo);
     if (what == "real-faults-inside" && !tavo.empty())
         return real_faults_inside(tavo);
-    std::fprintf(
-        stderr,
-        "usage: %s concurrency|concurrency-lock-file|crash|eio|errors|end-to-end|real-faults TAVO "
-        "[SHIM]\n",
-        argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s "
+                 "concurrency|concurrency-linked|concurrency-lock-file|crash|eio|errors|end-to-end|"
+                 "real-faults TAVO "
+                 "[SHIM]\n",
+                 argv[0]);
     return 2;
 }

@@ -14,16 +14,27 @@ add_executable(history_sweep ${CMAKE_CURRENT_LIST_DIR}/sweep.cpp
 target_include_directories(history_sweep PRIVATE ${PROJECT_SOURCE_DIR}/platform
                            ${PROJECT_SOURCE_DIR}/platform/dos)  # constants only
 add_test(NAME history_concurrency COMMAND history_sweep concurrency $<TARGET_FILE:tavo>)
+add_test(NAME history_concurrency_linked COMMAND history_sweep concurrency-linked $<TARGET_FILE:tavo>)
 add_test(NAME history_concurrency_lock_file
   COMMAND history_sweep concurrency-lock-file $<TARGET_FILE:tavo_shared> $<TARGET_FILE:history_fault_shim>)
 foreach(sweep crash eio errors)
   add_test(NAME history_${sweep} COMMAND history_sweep ${sweep} $<TARGET_FILE:tavo_shared> $<TARGET_FILE:history_fault_shim>)
 endforeach()
-set_tests_properties(history_concurrency history_concurrency_lock_file history_crash history_eio history_errors
+set_tests_properties(history_concurrency history_concurrency_linked history_concurrency_lock_file history_crash history_eio history_errors
   PROPERTIES TIMEOUT 300)
 add_test(NAME history_real_faults COMMAND history_sweep real-faults $<TARGET_FILE:tavo>)
 set_tests_properties(history_real_faults PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 add_test(NAME history_end_to_end COMMAND history_sweep end-to-end $<TARGET_FILE:tavo>)
+
+# Hostile files and stuck runs against the real program (and, with the shim, tavo_shared).
+add_executable(history_hostile_test ${CMAKE_CURRENT_LIST_DIR}/hostile_test.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/../support/scratch_drive.cpp)
+target_link_libraries(history_hostile_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
+target_include_directories(history_hostile_test PRIVATE ${PROJECT_SOURCE_DIR}/platform)  # statuses
+target_compile_definitions(history_hostile_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>"
+  TAVO_SHARED="$<TARGET_FILE:tavo_shared>" FAULT_SHIM="$<TARGET_FILE:history_fault_shim>")
+add_dependencies(history_hostile_test tavo tavo_shared history_fault_shim)
+gtest_discover_tests(history_hostile_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 # The fuzz corpus of the history reader, replayed under the sanitizers.
 include(${PROJECT_SOURCE_DIR}/fuzz/fuzz.cmake)

@@ -6,6 +6,8 @@
 #   the function's own /B is not recorded again, the shell's existing hook still runs
 #   (and, in bash, the prompt still sees the last command's status);
 # - off: nothing runs and nothing is written;
+# - on, while another tavo holds the history: the recording gives up after its short wait
+#   (not the default 5 s) and a later prompt records the directory;
 # - on, with C: read-only and a real terminal: the recording meets a drive fault and the
 #   shell goes on at once (no pop-up waiting at the prompt).
 # Usage: record_test.sh SHELL PROGRAM SHELL_DIR
@@ -125,6 +127,41 @@ expect_file "$dir/end" "$dir/c/b" "off: the shell moves"
 expect_file "$CALLS" "" "off: runs of the program"
 [ "$(tail -n 1 -- "$HOOK" 2>/dev/null)" = "$dir/c/b" ] || fail "off: the existing hook did not run"
 
+# Another tavo holds the history (as a pop-up waiting for an answer would): the recording
+# gives up after its short wait, the shell goes on, and the next prompt records the
+# directory once the history is free. Bash runs the hook at the prompt; zsh records from
+# its chpwd hook and tries again at each prompt (an interactive zsh, where prompts run);
+# fish tries again on its prompt event, sent here by the script.
+if command -v flock >/dev/null; then
+    new_case busy
+    : >"$dir/busy"
+    flock -o "$dir/c" sh -c 'while [ -e "$1" ]; do sleep 0.05; done' _ "$dir/busy" &
+    holder=$!
+    for _ in $(seq 100); do flock -n "$dir/c" true || break; sleep 0.02; done
+    {
+        echo "$on"
+        echo "$load"
+        echo "cd \"$dir/c/a\""
+        echo "rm -f \"$dir/busy\""
+        [ "$shell" = fish ] && echo "emit fish_prompt"
+        echo "true"
+        echo "echo \"\$PWD\" >\"$dir/end\""
+    } >>"$dir/script"
+    started=$(date +%s%N)
+    case $shell in
+    zsh) timeout 20 zsh -f -i <"$dir/script" >"$dir/log" 2>&1 ;;
+    *) run "$dir" ;;
+    esac
+    spent=$(( ($(date +%s%N) - started) / 1000000 ))
+    wait "$holder" 2>/dev/null
+    expect_file "$dir/end" "$dir/c/a" "busy history: the shell goes on"
+    expect_file "$dir/c/TAVO.DAT" $'1 1\nC:\\a' "busy history: recorded at a later prompt"
+    [ "$(grep -c . "$CALLS")" -ge 2 ] || fail "busy history: no second try: $(cat -- "$CALLS")"
+    [ "$spent" -lt 4000 ] || fail "busy history: the shell waited $spent ms (the default 5 s wait?)"
+else
+    echo "flock not installed: the busy-history case is skipped"
+fi
+
 if command -v script >/dev/null && command -v timeout >/dev/null; then
     new_case fault
     export TAVO_DRIVES="C:=$dir/c,ro;Z:=/"
@@ -144,4 +181,4 @@ else
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "$shell: recording on, off and under a drive fault as expected"
+echo "$shell: recording on, off, with a busy history and under a drive fault as expected"

@@ -1,0 +1,616 @@
+// Hostile history files and stuck runs, through the real program: a lock held by another
+// run (and a pop-up that keeps it), NUL bytes, FIFOs, sockets, devices and directories in
+// place of the history, a history behind a symbolic link, a hand-off file that cannot be
+// written, PATH entries that are not absolute, and no HOME. Every run has a deadline: a run
+// that blocks fails the test instead of hanging it. Each case checks the exit status, the
+// messages, the history byte for byte and that no C:\TAVO.TMP is left.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../support/scratch_drive.h"
+#include "exit_status.h"
+#include "harness.h"
+
+namespace {
+
+using namespace std::string_literals;
+using history_test::dos_lines;
+using history_test::ScratchDrive;
+
+const std::string banner = "TAVO 1.0 - change drive and directory, and back again";
+const std::string h3 = dos_lines({"3 1", "C:\\Z", "C:\\Y", "C:\\X"});
+const std::string read_dat = "\n\n*** Error reading file C:\\TAVO.DAT ***\n";
+const std::string write_dat = "\n\n*** Error writing file C:\\TAVO.DAT ***\n";
+const std::string read_tmp = "\n\n*** Error reading file C:\\TAVO.TMP ***\n";
+constexpr int history_busy = exit_history_busy;
+constexpr int cannot_open = exit_cannot_open;
+constexpr int deadline_ms = 10000;
+
+// What /A says before it records, in C:\Z.
+std::string added(const std::vector<std::string>& arguments)
+{
+    return arguments[0] == "/A" ? "\nAdded directory C:\\Z to C:\\TAVO.DAT" : "";
+}
+
+struct Result {
+    int status = -1;  // exit status; -1 when killed
+    std::string out, err;
+    double seconds = 0;
+    bool timed_out = false;
+};
+
+// Runs `program` with exactly `environment` in `cwd`, without a terminal, killing it when
+// it has not ended by the deadline.
+Result run(const std::string& program, const std::vector<std::string>& arguments,
+           const std::string& cwd, std::vector<std::string> environment, int limit_ms = deadline_ms)
+{
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        std::abort();
+    environment.push_back("PWD=" + cwd);
+    auto started = std::chrono::steady_clock::now();
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        std::vector<std::string> args{program};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (::chdir(cwd.c_str()) != 0)
+            ::_exit(120);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(121);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Result result;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.out, &result.err};
+    int open_pipes = 2;
+    while (open_pipes > 0) {
+        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - started)
+                         .count();
+        if (spent >= limit_ms) {
+            result.timed_out = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        if (::poll(fds, 2, static_cast<int>(limit_ms - spent)) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char chunk[4096];
+            ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                texts[i]->append(chunk, static_cast<std::size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
+    for (const pollfd& p : fds)
+        if (p.fd >= 0)
+            ::close(p.fd);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+}
+
+std::string read_host(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_link(const std::string& path)
+{
+    char text[4096];
+    ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+    return n < 0 ? "" : std::string(text, static_cast<std::size_t>(n));
+}
+
+class Hostile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* d : {"C:\\W", "C:\\X", "C:\\Y", "C:\\Z"})
+            drive.make_directory(d);
+    }
+    std::string map() const { return drive.drive_map() + ";Z:=/"; }
+    std::vector<std::string> environment(const std::vector<std::string>& more = {}) const
+    {
+        std::vector<std::string> env{"TAVO_DRIVES=" + map(), "HOME=" + drive.root(),
+                                     "PATH=/usr/bin:/bin", "LC_ALL=C"};
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    }
+    Result tavo(const std::vector<std::string>& arguments, const std::string& directory = "C:\\Z",
+                const std::vector<std::string>& more = {}, int limit_ms = deadline_ms) const
+    {
+        return run(TAVO_PROGRAM, arguments, drive.host(directory), environment(more), limit_ms);
+    }
+    // The fault shim over the scratch drive (in a sanitizer build it loads before ASan).
+    std::vector<std::string> shim_environment() const
+    {
+        return {"LD_PRELOAD=" FAULT_SHIM, "TAVO_FAULT_DIR=" + drive.root(),
+                "ASAN_OPTIONS=verify_asan_link_order=0"};
+    }
+    // Holds the lock that every rewrite of the history takes (the directory's flock).
+    int hold_lock(int kind = LOCK_EX) const
+    {
+        int fd = ::open(drive.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd, kind), 0);
+        return fd;
+    }
+    ScratchDrive drive;
+};
+
+// ---- Another run holds the lock: a bounded wait, then "history busy" --------------------
+
+TEST_F(Hostile, HeldLockEndsEveryCommandWithHistoryBusyAfterTheWait)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int lock_kind;  // what the other run holds
+    };
+    const Case cases[] = {{{"C:\\W"}, LOCK_EX},
+                          {{"/A"}, LOCK_EX},
+                          {{"/B"}, LOCK_EX},
+                          {{"/S"}, LOCK_EX},
+                          {{"C:\\W"}, LOCK_SH}};
+    drive.put("C:\\TAVO.DAT", h3);
+    for (const Case& c : cases) {
+        int lock = hold_lock(c.lock_kind);
+        Result r = tavo(c.arguments, "C:\\Z", {"TAVO_LOCK_WAIT=300"});
+        ::close(lock);
+        SCOPED_TRACE(c.arguments[0]);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, history_busy);
+        EXPECT_EQ(r.out, banner + added(c.arguments) + write_dat);
+        EXPECT_EQ(r.err, "tavo: another tavo holds the history in " + drive.root() +
+                             "; waited 300 ms (TAVO_LOCK_WAIT)\n");
+        EXPECT_GE(r.seconds, 0.3);
+        EXPECT_LT(r.seconds, 3.0);
+        EXPECT_EQ(drive.read("C:\\TAVO.DAT"), h3);
+        EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+    }
+}
+
+// Where directories cannot be locked (NFS), the lock file waits the same way.
+TEST_F(Hostile, HeldLockFileEndsWithHistoryBusyToo)
+{
+    drive.put("C:\\TAVO.DAT", h3);
+    std::string lock_file = drive.root() + "/.tavo.lock";
+    int lock = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::vector<std::string> shim = shim_environment();
+    Result r = run(
+        TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
+        environment({shim[0], shim[2], "TAVO_FAULT_NO_DIRECTORY_LOCK=1", "TAVO_LOCK_WAIT=300"}));
+    ::close(lock);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, history_busy);
+    EXPECT_EQ(r.out, banner + write_dat);
+    EXPECT_EQ(r.err, "tavo: another tavo holds the history in " + drive.root() +
+                         "; waited 300 ms (TAVO_LOCK_WAIT)\n");
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"), h3);
+    EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+}
+
+TEST_F(Hostile, DefaultWaitIsFiveSecondsAndALockLetGoMeanwhileIsTaken)
+{
+    drive.put("C:\\TAVO.DAT", h3);
+    int lock = hold_lock();
+    Result r = tavo({"C:\\W"}, "C:\\Z", {"TAVO_LOCK_WAIT=0"});  // no wait at all
+    EXPECT_EQ(r.status, history_busy);
+    EXPECT_LT(r.seconds, 1.0);
+    EXPECT_EQ(r.err, "tavo: another tavo holds the history in " + drive.root() +
+                         "; waited 0 ms (TAVO_LOCK_WAIT)\n");
+    r = tavo({"C:\\W"});
+    EXPECT_EQ(r.status, history_busy);
+    EXPECT_GE(r.seconds, 5.0);
+    EXPECT_LT(r.seconds, 8.0);
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"), h3);
+
+    // Let go after 200 ms of a 5 s wait: the run goes through at once.
+    pid_t holder = ::fork();
+    if (holder == 0) {
+        ::usleep(200000);
+        ::_exit(0);  // the lock goes with the descriptor
+    }
+    ::close(lock);  // the child keeps the inherited descriptor, and with it the lock
+    r = tavo({"C:\\W"});
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GE(r.seconds, 0.15);
+    EXPECT_LT(r.seconds, 2.0);
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+}
+
+// The pop-up of a fault in the middle of a rewrite keeps its run's lock; another run gives
+// up after its wait, and Retry then finishes the rewrite on the state it left.
+TEST_F(Hostile, PopUpKeepsTheLockAndRetryFinishesTheRewrite)
+{
+    drive.put("C:\\TAVO.DAT", h3);
+    std::string log = drive.root() + ".calls";
+    std::vector<std::string> shim = shim_environment();
+    // Where the rename falls among the file calls of this change.
+    Result clean = run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
+                       environment({shim[0], shim[1], shim[2], "TAVO_FAULT_LOG=" + log}));
+    ASSERT_EQ(clean.status, 0);
+    std::ifstream calls(log);
+    std::string line;
+    int rename_at = 0;
+    for (int k = 1; std::getline(calls, line); ++k)
+        if (rename_at == 0 && line.find(" rename") != std::string::npos)
+            rename_at = k;
+    ::unlink(log.c_str());
+    ASSERT_GT(rename_at, 0);
+    drive.put("C:\\TAVO.DAT", h3);
+
+    harness::Options options;
+    options.directory = drive.host("C:\\Z");
+    options.environment =
+        environment({shim[0], shim[1], shim[2], "TAVO_FAULT_AT=" + std::to_string(rename_at),
+                     "TAVO_FAULT_MODE=fail_once", "TAVO_FAULT_ERRNO=EIO"});
+    harness::Session s({TAVO_SHARED, "C:\\W"}, options);
+    ASSERT_TRUE(s.wait_for([&] {
+        return s.screen_text().find(" Hardware Problem ") != std::string::npos &&
+               s.screen_text().find("Exit program") != std::string::npos;
+    })) << s.screen_text();
+    ASSERT_TRUE(s.wait_idle());
+
+    Result other = tavo({"C:\\Y"}, "C:\\Z", {"TAVO_LOCK_WAIT=300"});
+    EXPECT_EQ(other.status, history_busy);
+    EXPECT_EQ(other.out, banner + write_dat);
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"), h3);
+    EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+
+    s.send("r");
+    auto status = s.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+    EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+}
+
+// ---- NUL bytes -----------------------------------------------------------------------
+
+TEST_F(Hostile, NulByteInALineIsCopiedAndTheHeaderStaysTrue)
+{
+    drive.make_directory("C:\\a");
+    drive.make_directory("C:\\b");
+    drive.put("C:\\TAVO.DAT", "3 1\r\nC:\\a\0zz\r\nC:\\b\r\nC:\\\r\n"s);
+    Result r = tavo({"..\\a"}, "C:\\b");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"),
+              "5 1\r\nC:\\a\r\nC:\\b\r\nC:\\a\0zz\r\nC:\\b\r\nC:\\\r\n"s);
+    EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+    r = tavo({"/B"}, "C:\\a");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"),
+              "5 2\r\nC:\\a\r\nC:\\b\r\nC:\\a\0zz\r\nC:\\b\r\nC:\\\r\n"s);
+}
+
+// ---- Things that are not files in place of the history ---------------------------------
+
+struct NotAFile {
+    const char* name;
+    const char* where;  // C:\TAVO.DAT or C:\TAVO.TMP
+    void (*make)(const std::string& host_path);
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+void make_fifo(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }
+void make_directory(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }
+void link_to_zero(const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }
+void link_to_null(const std::string& path) { ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); }
+void make_socket(const std::string& path)
+{
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+std::string kind_of(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return "missing";
+    return S_ISFIFO(info.st_mode)   ? "fifo"
+           : S_ISDIR(info.st_mode)  ? "directory"
+           : S_ISSOCK(info.st_mode) ? "socket"
+           : S_ISLNK(info.st_mode)  ? "link"
+                                    : "file";
+}
+
+TEST_F(Hostile, AnythingButAFileIsRefusedBeforeTheSwapWithoutBlocking)
+{
+    const NotAFile cases[] = {
+        {"FIFO as the history, change", "C:\\TAVO.DAT", make_fifo, {"C:\\W"}, read_dat},
+        {"FIFO as the history, /B", "C:\\TAVO.DAT", make_fifo, {"/B"}, read_dat},
+        {"FIFO as the history, /S", "C:\\TAVO.DAT", make_fifo, {"/S"}, read_dat},
+        {"FIFO as the history, /A", "C:\\TAVO.DAT", make_fifo, {"/A"}, read_dat},
+        {"FIFO left as C:\\TAVO.TMP", "C:\\TAVO.TMP", make_fifo, {"C:\\W"}, read_tmp},
+        {"socket as the history", "C:\\TAVO.DAT", make_socket, {"C:\\W"}, read_dat},
+        {"link to /dev/zero as the history", "C:\\TAVO.DAT", link_to_zero, {"C:\\W"}, read_dat},
+        {"link to /dev/null as the history, /S", "C:\\TAVO.DAT", link_to_null, {"/S"}, read_dat},
+        {"folder named TAVO.DAT", "C:\\TAVO.DAT", make_directory, {"C:\\W"}, read_dat},
+        {"folder named TAVO.DAT, /B", "C:\\TAVO.DAT", make_directory, {"/B"}, read_dat},
+        {"folder named TAVO.TMP", "C:\\TAVO.TMP", make_directory, {"C:\\W"}, read_tmp},
+    };
+    for (const NotAFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDrive place;
+        for (const char* d : {"C:\\W", "C:\\Z"})
+            place.make_directory(d);
+        std::string other =
+            std::string(c.where) == "C:\\TAVO.DAT" ? "C:\\TAVO.TMP" : "C:\\TAVO.DAT";
+        if (other == "C:\\TAVO.DAT")
+            place.put(other, h3);
+        c.make(place.host(c.where));
+        std::string kind = kind_of(place.host(c.where));
+        Result r =
+            run(TAVO_PROGRAM, c.arguments, place.host("C:\\Z"),
+                {"TAVO_DRIVES=" + place.drive_map(), "PATH=/usr/bin:/bin", "LC_ALL=C"}, 5000);
+        EXPECT_FALSE(r.timed_out) << "the run blocked";
+        EXPECT_EQ(r.status, cannot_open);
+        EXPECT_EQ(r.out, banner + added(c.arguments) + c.message);
+        EXPECT_EQ(kind_of(place.host(c.where)), kind) << "nothing renamed";
+        if (other == "C:\\TAVO.DAT")
+            EXPECT_EQ(place.read("C:\\TAVO.DAT"), h3);
+        else
+            EXPECT_FALSE(place.exists("C:\\TAVO.TMP"));
+    }
+}
+
+// When the old copy cannot be put back after a failure, a second line says where it is, and
+// the next run puts it back.
+TEST_F(Hostile, OldCopyThatCannotBePutBackIsReported)
+{
+    drive.put("C:\\TAVO.DAT", h3);
+    std::string log = drive.root() + ".calls";
+    std::vector<std::string> shim = shim_environment();
+    Result clean = run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
+                       environment({shim[0], shim[1], shim[2], "TAVO_FAULT_LOG=" + log}));
+    ASSERT_EQ(clean.status, 0);
+    std::ifstream calls(log);
+    std::string line;
+    int write_at = 0;
+    for (int k = 1; std::getline(calls, line); ++k)
+        if (write_at == 0 && line.find(" write") != std::string::npos)
+            write_at = k;
+    ::unlink(log.c_str());
+    ASSERT_GT(write_at, 0);
+    drive.put("C:\\TAVO.DAT", h3);
+    // ENOSPC from the write on: the rename back fails as well.
+    Result r =
+        run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
+            environment({shim[0], shim[1], shim[2], "TAVO_FAULT_AT=" + std::to_string(write_at),
+                         "TAVO_FAULT_MODE=fail_from", "TAVO_FAULT_ERRNO=ENOSPC"}));
+    EXPECT_EQ(r.status, cannot_open);
+    EXPECT_EQ(r.out, banner + write_dat + "*** Old data file kept as C:\\TAVO.TMP ***\n");
+    EXPECT_EQ(drive.read("C:\\TAVO.TMP"), h3);
+    r = tavo({"/A"}, "C:\\W");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+    EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+}
+
+// ---- The hand-off file ----------------------------------------------------------------
+
+TEST_F(Hostile, HandOffThatCannotBeWrittenIsReportedWithStatusFour)
+{
+    struct Case {
+        std::string file;
+        std::vector<std::string> arguments;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"/dev/full", {"C:\\W"}, cannot_open, "No space left on device"},
+        {"/nonexistent/x", {"C:\\W"}, cannot_open, "No such file or directory"},
+        {"/dev/full", {"/X"}, 2, "No space left on device"},  // already failed: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.arguments[0]);
+        drive.put("C:\\TAVO.DAT", h3);
+        Result r = tavo(c.arguments, "C:\\Z", {"TAVO_CD_FILE=" + c.file});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, "tavo: cannot write the hand-off file " + c.file +
+                             " (TAVO_CD_FILE): " + c.error + "\n");
+        EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+    }
+}
+
+// ---- A history behind a symbolic link ------------------------------------------------
+
+class Linked : public Hostile {
+protected:
+    void SetUp() override
+    {
+        Hostile::SetUp();
+        drive.make_directory("C:\\SYNC");
+        drive.make_directory("C:\\HOME");
+        for (const char* d : {"C:\\HOME\\W", "C:\\HOME\\Z"})
+            drive.make_directory(d);
+    }
+    // C: is the home folder, D: holds the synced folder the history links into.
+    std::string linked_map(bool read_only = false) const
+    {
+        return "C:=" + drive.host("C:\\HOME") + ";D:=" + drive.host("C:\\SYNC") +
+               (read_only ? ",ro" : "");
+    }
+    Result tavo_at_home(const std::vector<std::string>& arguments, bool read_only = false) const
+    {
+        return run(TAVO_PROGRAM, arguments, drive.host("C:\\HOME\\Z"),
+                   {"TAVO_DRIVES=" + linked_map(read_only), "PATH=/usr/bin:/bin", "LC_ALL=C"});
+    }
+    std::string link() const { return drive.host("C:\\HOME\\TAVO.DAT"); }
+};
+
+TEST_F(Linked, RewriteHappensWhereTheLinkPointsAndTheLinkSurvives)
+{
+    struct Case {
+        const char* target;  // name of the history in the synced folder
+        const char* temp;    // its companion during a rewrite
+        bool relative;       // the link is written relative to its folder
+    };
+    const Case cases[] = {{"TAVO.DAT", "TAVO.TMP", false},
+                          {"history.txt", "history.TMP", true},
+                          {"tavo-history", "tavo-history.TMP", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::string target = drive.host("C:\\SYNC") + "/" + c.target;
+        std::string text = c.relative ? "../SYNC/"s + c.target : target;
+        ::unlink(link().c_str());
+        ASSERT_EQ(::symlink(text.c_str(), link().c_str()), 0);
+        std::ofstream(target, std::ios::binary) << h3;
+        Result r = tavo_at_home({"C:\\W"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_link(link()), text);
+        EXPECT_EQ(read_host(target), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+        EXPECT_FALSE(::access((drive.host("C:\\SYNC") + "/" + c.temp).c_str(), F_OK) == 0);
+        EXPECT_FALSE(::access(drive.host("C:\\HOME\\TAVO.TMP").c_str(), F_OK) == 0);
+        // /B rewrites the target too.
+        r = tavo_at_home({"/B"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_link(link()), text);
+        EXPECT_EQ(read_host(target), dos_lines({"4 2", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+        ::unlink(target.c_str());
+    }
+}
+
+TEST_F(Linked, InterruptedRewriteIsRecoveredBesideTheTarget)
+{
+    std::string target = drive.host("C:\\SYNC") + "/TAVO.DAT";
+    ASSERT_EQ(::symlink(target.c_str(), link().c_str()), 0);
+    // Killed after the rename: only the old copy, beside the target; the link dangles.
+    std::ofstream(drive.host("C:\\SYNC") + "/TAVO.TMP", std::ios::binary) << h3;
+    Result r = tavo_at_home({"C:\\W"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_link(link()), target);
+    EXPECT_EQ(read_host(target), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+    EXPECT_NE(::access((drive.host("C:\\SYNC") + "/TAVO.TMP").c_str(), F_OK), 0);
+}
+
+TEST_F(Linked, DanglingLinkWithNothingToRecoverIsRefused)
+{
+    std::string target = drive.host("C:\\SYNC") + "/TAVO.DAT";
+    ASSERT_EQ(::symlink(target.c_str(), link().c_str()), 0);
+    for (const char* command : {"C:\\W", "/A", "/B", "/S"}) {
+        SCOPED_TRACE(command);
+        Result r = tavo_at_home({command});
+        EXPECT_EQ(r.status, cannot_open);
+        EXPECT_EQ(r.out, banner + added({command}) + read_dat);
+        EXPECT_NE(::access(target.c_str(), F_OK), 0) << "nothing created through the link";
+        EXPECT_EQ(read_link(link()), target);
+    }
+}
+
+TEST_F(Linked, TargetOnAReadOnlyDriveIsWriteProtected)
+{
+    std::string target = drive.host("C:\\SYNC") + "/TAVO.DAT";
+    ASSERT_EQ(::symlink(target.c_str(), link().c_str()), 0);
+    std::ofstream(target, std::ios::binary) << h3;
+    Result r = tavo_at_home({"C:\\W"}, true);
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.err, "Hardware Problem: Drive D is write-protected!\n");
+    EXPECT_EQ(read_host(target), h3);
+    EXPECT_EQ(read_link(link()), target);
+}
+
+TEST_F(Linked, LinkOutsideEveryDriveIsRefused)
+{
+    ASSERT_EQ(::symlink("/nonexistent-tavo/TAVO.DAT", link().c_str()), 0);
+    Result r = tavo_at_home({"C:\\W"});
+    EXPECT_EQ(r.status, cannot_open);
+    EXPECT_EQ(r.out, banner + read_dat);
+}
+
+// ---- PATH entries that are not absolute --------------------------------------------------
+
+TEST_F(Hostile, PathChangerIsNotLookedForAlongRelativePathEntries)
+{
+    const std::string script = "#!/bin/sh\nexit 0\n";
+    for (const char* place : {"C:\\Z\\xcd", "C:\\Z\\bin\\xcd"}) {
+        drive.make_directory("C:\\Z\\bin");
+        std::ofstream(drive.host(place)) << script;
+        ::chmod(drive.host(place).c_str(), 0755);
+    }
+    for (const char* path : {".:/usr/bin:/bin", "bin:/usr/bin:/bin", ":/usr/bin:/bin"}) {
+        SCOPED_TRACE(path);
+        Result r = run(TAVO_PROGRAM, {"/C:xcd", "C:\\W"}, drive.host("C:\\Z"),
+                       {"TAVO_DRIVES=" + map(), "PATH="s + path, "LC_ALL=C"});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.out, banner +
+                             "\nCalling path-changer XCD ...\n\n*** Could not run path-changer "
+                             "program 'XCD' ***\n");
+    }
+}
+
+// ---- No usable HOME: the home directory from the user database, without NSS --------------
+
+TEST_F(Hostile, HomeComesFromThePasswordFileWhenHomeIsUnusable)
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    std::string home = entry->pw_dir;
+    struct stat info;
+    if (home.empty() || home[0] != '/' || ::stat(home.c_str(), &info) != 0)
+        GTEST_SKIP() << "the user has no home directory";
+    for (const char* setting : {"", "HOME=relative/home", "HOME="}) {
+        SCOPED_TRACE(setting);
+        std::vector<std::string> env{"PATH=/usr/bin:/bin", "LC_ALL=C"};
+        if (*setting)
+            env.push_back(setting);
+        Result r = run(TAVO_PROGRAM, {}, home, env);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, banner + "\nCurrent directory is C:\\");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+}  // namespace

@@ -176,6 +176,26 @@ int rename(const char* from, const char* to)
 
 int remove(const char* path) { return int21_path(0x4100, path) ? 0 : -1; }
 
+// Function 60h: the name DOS itself uses for the file, through SUBST, JOIN and network
+// redirections. Where DOS lacks the function, the full path.
+char* _truename(const char* path, char* buffer, int size)
+{
+    char name[128];
+    cpu.si = near_offset(path);
+    cpu.di = near_offset(name);
+    cpu.ax = 0x6000;
+    if (!int21()) {
+        if (last_error != error_invalid_function)
+            return nullptr;
+        return _fullpath(buffer, path, size < 0 ? 0 : std::size_t(size));
+    }
+    if (std::strlen(name) >= std::size_t(size < 0 ? 0 : size)) {
+        last_error = error_path_not_found;
+        return nullptr;
+    }
+    return std::strcpy(buffer, name);
+}
+
 File* fopen(const char* path, const char* mode)
 {
     if (!path || !mode || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') ||
@@ -228,6 +248,13 @@ int fputs(const char* text, File* file)
     if (!text)
         return EOF;
     return put_text(file, text, std::strlen(text)) ? 0 : EOF;
+}
+
+std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file)
+{
+    if (size == 0 || count == 0)
+        return 0;
+    return put_text(file, static_cast<const char*>(data), size * count) ? count : 0;
 }
 
 int fprintf(File* file, const char* format, ...)

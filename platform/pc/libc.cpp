@@ -49,6 +49,15 @@ int memcmp(const void* a, const void* b, size_t bytes)
     return 0;
 }
 
+void* memchr(const void* data, int c, size_t bytes)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (; bytes; --bytes, ++p)
+        if (*p == static_cast<unsigned char>(c))
+            return const_cast<unsigned char*>(p);
+    return nullptr;
+}
+
 size_t strlen(const char* text)
 {
     size_t n = 0;

@@ -157,7 +157,22 @@ void check_files()
         dos::access("NODIR\\X.TXT", 0) != 0 && (dos::last_error == dos::error_path_not_found ||
                                                 dos::last_error == dos::error_file_not_found);
     check(missing && no_path, "missing file and path", "wrong error codes");
+    char truename[130];
+    bool named = dos::_truename("T1.TXT", truename, sizeof truename) &&
+                 std::strcmp(truename, "C:\\PCTEST\\T1.TXT") == 0 &&
+                 !dos::_truename("T1.TXT", truename, 8);
+    check(named, "true name");
     check(dos::remove("T1.TXT") == 0 && dos::remove("T1.TXT") != 0, "remove");
+    out = dos::fopen("T3.TXT", "w");
+    bool whole = out && dos::fwrite("a\0b\n", 1, 4, out) == 4 && dos::fclose(out) == 0;
+    in = dos::fopen("T3.TXT", "rb");
+    char bytes[8] = {};
+    whole = whole && in && dos::fgets(bytes, sizeof bytes, in) &&
+            std::memcmp(bytes, "a\0b\r\n", 6) == 0;
+    if (in)
+        dos::fclose(in);
+    dos::remove("T3.TXT");
+    check(whole, "fwrite with a NUL byte");
     check(dos::dir_lock("C:\\TAVO.DAT", dos::lock_exclusive) >= 0 &&
               dos::dir_lock("C:\\NODIR\\TAVO.DAT", dos::lock_shared) < 0 &&
               dos::last_error == dos::error_path_not_found,

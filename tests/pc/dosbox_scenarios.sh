@@ -65,6 +65,8 @@ EMPTYB|\WORK|EMPTY||/B
 EMPTYS|\WORK|EMPTY||/S
 SHORTB|\WORK|SHORT||/B
 NOFIRST|\WORK|NOFIRST||C:\WORK\BETA
+NULB|\WORK|ZEROBYTE||/B
+NULREC|-|-||C:\WORK\GAMMA
 FULL|\WORK\ALPHA|FULL||c:\work\beta
 FULLB|-|-||/b
 CHANGER|\WORK|THREE||/C:PCHG C:\WORK\ALPHA
@@ -84,6 +86,8 @@ make_drive() {
     : > "$root/FIX/EMPTY.DAT"
     printf '3 1\r\nC:\\WORK\\ALPHA\r\n' > "$root/FIX/SHORT.DAT"
     printf '2 1\r\n' > "$root/FIX/NOFIRST.DAT"
+    # A NUL byte inside a line: the line is kept whole when the history is rewritten.
+    printf '2 1\r\nC:\\WORK\\AL\0PHA\r\nC:\\WORK\\BETA\r\n' > "$root/FIX/ZEROBYTE.DAT"
     # 23 directories, the most the history keeps, at the back position 23.
     {
         printf '23 23\r\n'
@@ -236,6 +240,9 @@ done <<< "$scenarios"
 [ "$(dos_text FIRST.CD)" = 'C:\WORK\BETA' ] || fail FIRST "did not change to BETA"
 [ "$(dos_text NOBACK.RC)" = 2 ] || fail NOBACK "exit status is not 2"
 [ "$(dos_text SHORTB.RC)" = 6 ] || fail SHORTB "exit status is not 6"
+[ "$(dos_text NULB.CD)" = 'C:\WORK\BETA' ] || fail NULB "/B did not reach the second line"
+[ "$(tr -d '\r' < "$dos_root/R/NULREC.DAT" | tr '\0' '@' | sed -n 4p)" = 'C:\WORK\AL@PHA' ] ||
+    fail NULREC "the line with a NUL byte was not kept whole"
 [ "$(dos_text FULL.DAT | head -1)" = '23 1' ] || fail FULL "the header is not 23 1"
 [ "$(dos_text FULL.DAT | sed -n 2,3p | tr '\n' ' ')" = 'C:\WORK\BETA C:\WORK\ALPHA ' ] ||
     fail FULL "the new directories are not on top"

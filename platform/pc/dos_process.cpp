@@ -29,9 +29,11 @@ static_assert(sizeof(ExecBlock) == 14);
 bool environment_value(const char* name, char* value, std::size_t size)
 {
     Word segment = peek16(pc_psp_segment, 0x2C);
+    if (segment == 0)
+        return false;  // no environment
     std::size_t length = std::strlen(name);
     Word off = 0;
-    while (peek8(segment, off) != 0) {
+    while (peek8(segment, off) != 0 && off < 0x7FFF) {  // an environment is at most 32 KiB
         bool match = true;
         for (std::size_t i = 0; i < length && match; ++i)
             match = peek8(segment, Word(off + i)) == Byte(name[i]);

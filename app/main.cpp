@@ -4,6 +4,7 @@
 
 #include "bios.h"
 #include "cmdline.h"
+#include "codepage.h"
 #include "dos.h"
 #include "terminal.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tavo: %s\n", error.c_str());
         return exit_bad_environment;
     }
+    codepage::arguments_from_host(argc, argv);
     bios_reset();
     terminal_install();
     tavo_main(argc, argv);

@@ -3,7 +3,6 @@
 // services of the run-time library built on them.
 #include "drives.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "codepage.h"
 #include "dos.h"
+#include "names.h"
 
 namespace dos {
 
@@ -31,7 +31,7 @@ struct Drive {
     bool read_only = false;
     std::string root;       // host directory as the map gives it, no trailing '/'
     std::string canonical;  // the root with symbolic links resolved, when it exists
-    Components directory;   // the current directory below the root, names as on disk
+    Components directory;   // the current directory below the root, host names as on disk
     bool known = true;      // false: DOS cannot name the current directory of this drive
 };
 
@@ -41,27 +41,10 @@ int current = 0;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 char letter_of(int drive) { return char('A' + drive - 1); }
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool mapped(int drive) { return drive >= 1 && drive <= drive_count && drives[drive].mapped; }
-
-// CR, LF and the backslash cannot stand in a DOS name; such a directory cannot be named.
-bool dos_can_hold(const std::string& name)
-{
-    return name.find_first_of("\r\n\\") == std::string::npos;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
 
 std::string join_host(const std::string& root, const Components& names)
 {
@@ -71,16 +54,30 @@ std::string join_host(const std::string& root, const Components& names)
     return path.empty() ? "/" : path;
 }
 
+// The DOS path of host names below a drive root, each by its DOS name.
 std::string join_dos(const Components& names)
 {
     std::string path;
-    for (const auto& name : names)
-        path += "\\" + name;
+    for (const auto& name : names) {
+        path += '\\';
+        path += dos_name(name).text;
+    }
     return path.empty() ? "\\" : path;
 }
 
+// Whether DOS can name every one of the host names below `root` (none is in a clash).
+bool dos_can_name(const std::string& root, const Components& names)
+{
+    Components above;
+    for (const auto& name : names) {
+        if (!can_name(join_host(root, above), name))
+            return false;
+        above.push_back(name);
+    }
+    return true;
+}
+
 bool is_slash(char c) { return c == '/'; }
-bool is_backslash(char c) { return c == '\\'; }
 
 bool is_directory(const std::string& host_path)
 {
@@ -119,8 +116,8 @@ bool below(const std::string& path, const std::string& root, std::string& rest)
     return true;
 }
 
-// Names a host directory by the drive with the deepest root that holds it. Fails when no
-// drive holds it; `names` may then hold names that DOS cannot hold (see dos_can_hold).
+// Names a host directory by the drive with the deepest root that holds it (`names` are the
+// host names below that root). Fails when no drive holds it.
 bool name_host_directory(const std::string& path, int& drive, Components& names)
 {
     std::size_t best_length = 0;
@@ -269,7 +266,7 @@ void take_drive_line(const std::string& line)
     Resolved place;
     if (!resolve(line.c_str(), place) || !is_directory(place.host_path))
         return;
-    drives[place.drive].directory = split(place.dos_path, is_backslash);
+    drives[place.drive].directory = place.names;
     drives[place.drive].known = true;
 }
 
@@ -292,11 +289,8 @@ bool take_host_directory(const std::string& path)
 {
     int drive;
     Components names;
-    if (!name_host_directory(path, drive, names))
+    if (!name_host_directory(path, drive, names) || !dos_can_name(drives[drive].root, names))
         return false;
-    for (const auto& name : names)
-        if (!dos_can_hold(name))
-            return false;
     drives[drive].directory = names;
     drives[drive].known = true;
     current = drive;
@@ -344,6 +338,9 @@ bool boot(std::string& error)
     for (auto& drive : drives)
         drive = Drive{};
     current = 0;
+    views_drop();
+    if (!codepage::select_from_environment(error))
+        return false;
     const char* map = std::getenv("TAVO_DRIVES");
     if (map) {
         if (!parse_map(map, error))
@@ -360,7 +357,8 @@ bool boot(std::string& error)
         if (drives[d].mapped)
             current = d;  // until the working directory names the drive
     if (const char* carried = std::getenv("TAVO_DIRS"))
-        for (const auto& line : split(carried, [](char c) { return c == '\n'; }))
+        for (const auto& line :
+             split(codepage::from_host(carried), [](char c) { return c == '\n'; }))
             take_drive_line(line);
 
     std::string start = working_directory();
@@ -377,27 +375,11 @@ bool boot(std::string& error)
 
 std::string find_entry(const std::string& directory, const std::string& name)
 {
-    struct stat info;
-    std::string prefix = directory == "/" ? "" : directory;
-    if (::lstat((prefix + "/" + name).c_str(), &info) == 0)
-        return name;
-    DIR* listing = ::opendir(directory.c_str());
-    if (!listing)
-        return "";
-    std::string best;
-    // Compared in place: a home directory may hold hundreds of names, and this runs for
-    // every name of every path that is not spelt as on disk.
-    while (const dirent* entry = ::readdir(listing)) {
-        std::string_view candidate = entry->d_name;
-        if (candidate == "." || candidate == ".." || !same_ignoring_case(candidate, name))
-            continue;
-        if (best.empty() || candidate < best)
-            best = candidate;
-    }
-    int saved = errno;
-    ::closedir(listing);
-    errno = best.empty() ? ENOENT : saved;
-    return best;
+    std::string found;
+    if (look_up(directory, name, found) == Lookup::found)
+        return found;
+    errno = ENOENT;
+    return "";
 }
 
 // Where a DOS path starts: its drive, the names of the directory it is relative to (none
@@ -426,6 +408,7 @@ bool start_of_path(const char* path, int& drive, Components& names, Components& 
 
 bool resolve(const char* path, Resolved& out)
 {
+    out.found = true;
     int drive = 0;
     Components names, parts;
     if (!start_of_path(path, drive, names, parts))
@@ -441,17 +424,21 @@ bool resolve(const char* path, Resolved& out)
                 names.pop_back();
             continue;
         }
-        if (!dos_can_hold(part)) {
-            last_error = error_path_not_found;
+        std::string here = join_host(d.root, names);
+        std::string found;
+        const Lookup result = look_up(here, part, found);
+        if (result == Lookup::unreadable) {
+            last_error = error_access_denied;
             return false;
         }
-        std::string here = join_host(d.root, names);
-        std::string found = find_entry(here, part);
-        if (found.empty() && last) {
-            names.push_back(part);  // about to be created: kept as written
+        std::string created;
+        if (result == Lookup::missing && last && codepage::bytes_to_name(part, created)) {
+            names.push_back(created);  // about to be created: kept as written
+            out.found = false;
             break;
         }
-        if (found.empty() || (!last && !is_directory(here + (here == "/" ? "" : "/") + found))) {
+        if (result == Lookup::missing ||
+            (!last && !is_directory(here + (here == "/" ? "" : "/") + found))) {
             last_error = error_path_not_found;
             return false;
         }
@@ -461,6 +448,7 @@ bool resolve(const char* path, Resolved& out)
     out.host_path = join_host(d.root, names);
     out.read_only = d.read_only;
     out.dos_path = join_dos(names);
+    out.names = names;
     return true;
 }
 
@@ -492,6 +480,8 @@ char* _fullpath(char* absolute, const char* path, std::size_t size)
     Components names, parts;
     if (!start_of_path(path, drive, names, parts))
         return nullptr;
+    for (auto& name : names)
+        name = dos_name(name).text;
     for (const auto& part : parts) {
         if (part == "..") {
             if (!names.empty())
@@ -500,7 +490,11 @@ char* _fullpath(char* absolute, const char* path, std::size_t size)
             names.push_back(part);
         }
     }
-    return copy_out(std::string(1, letter_of(drive)) + ":" + join_dos(names), absolute, size);
+    std::string text(1, letter_of(drive));
+    text += ":";
+    for (const auto& name : names)
+        text += "\\" + name;
+    return copy_out(names.empty() ? text + "\\" : text, absolute, size);
 }
 
 int chdir(const char* path)
@@ -519,7 +513,7 @@ int chdir(const char* path)
     int result = device_call(drive, false, [&] {
         if (!resolve(path, place))
             return -1;
-        if (!is_directory(place.host_path)) {
+        if (!place.found || !is_directory(place.host_path)) {
             last_error = error_path_not_found;
             return -1;
         }
@@ -532,7 +526,7 @@ int chdir(const char* path)
     });
     if (result != 0)
         return -1;
-    drives[drive].directory = split(place.dos_path, is_backslash);
+    drives[drive].directory = place.names;
     drives[drive].known = true;
     return 0;
 }
@@ -566,7 +560,7 @@ std::string drive_directories()
     for (int d = 1; d <= drive_count; ++d)
         if (drives[d].mapped && drives[d].known)
             lines += std::string(1, letter_of(d)) + ":" + join_dos(drives[d].directory) + "\n";
-    return lines;
+    return codepage::to_host(lines, false);
 }
 
 std::string current_host_directory()
@@ -578,11 +572,12 @@ std::string current_host_directory()
 
 bool adopt_handoff(const std::string& text)
 {
+    views_drop();  // the path-changer may have changed any directory
     std::size_t end = text.find('\n');
     std::string first = text.substr(0, end);
     if (end != std::string::npos)
         for (const auto& line : split(text.substr(end + 1), [](char c) { return c == '\n'; }))
-            take_drive_line(line);
+            take_drive_line(codepage::from_host(line));
     if (first.empty())
         return false;
     if (first[0] == '/') {
@@ -591,6 +586,7 @@ bool adopt_handoff(const std::string& text)
                ::chdir(current_host_directory().c_str()) == 0;
     }
     // A DOS path, with or without a drive; a bare "D:" only selects the drive.
+    first = codepage::from_host(first);
     int drive = drive_of(first.c_str());
     bool bare_drive = first.size() == 2 && first[1] == ':';
     return (bare_drive || chdir(first.c_str()) == 0) && _chdrive(drive) == 0;

@@ -7,10 +7,12 @@
 namespace dos {
 
 struct Resolved {
-    int drive = 0;           // 1 = A
-    std::string host_path;   // absolute host path
-    bool read_only = false;  // the drive is marked read-only in the map
-    std::string dos_path;    // the same place as DOS names it, "\src\x", names as on disk
+    int drive = 0;                   // 1 = A
+    std::string host_path;           // absolute host path
+    bool read_only = false;          // the drive is marked read-only in the map
+    std::string dos_path;            // the same place as DOS names it, "\src\x", names as on disk
+    std::vector<std::string> names;  // the host names below the drive root
+    bool found = true;               // false: the last name does not exist (kept as written)
 };
 
 // Resolves a DOS path (with or without a drive, absolute or relative to that drive's
@@ -26,8 +28,9 @@ std::vector<std::string> split(const std::string& text, bool (*separator)(char))
 // Host root of a mapped drive (1 = A); empty for a drive that is not mapped.
 std::string drive_root(int drive);
 
-// Finds `name` in the host directory `directory`: the exact name first, else the byte-wise
-// smallest name equal to it ignoring ASCII case. Returns the name as on disk, or empty.
+// Finds the DOS name `name` in the host directory `directory` (see look_up in names.h):
+// the exact name first, else the byte-wise smallest name equal to it ignoring case.
+// Returns the host name as on disk, or empty.
 std::string find_entry(const std::string& directory, const std::string& name);
 
 // The per-drive current directories, one "C:\src" line per mapped drive whose directory

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "codepage.h"
 #include "dos.h"
 #include "drives.h"
 #include "handoff.h"
@@ -23,12 +24,18 @@ int routine_count = 0;
 bool ending = false;
 bool line_open = false;  // standard output ends in the middle of a line
 
+bool stdout_is_terminal()
+{
+    static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    return terminal;
+}
+
 // The banner and most messages end without a line break, as they did under a command
 // interpreter that started its prompt on a line of its own. A shell prompt follows the
 // output wherever it stopped, so on a terminal the last line is ended here.
 void end_open_line()
 {
-    if (line_open && ::isatty(STDOUT_FILENO))
+    if (line_open && stdout_is_terminal())
         std::fputc('\n', stdout);
 }
 
@@ -63,7 +70,10 @@ int printf(const char* format, ...)
     if (length > 0) {
         std::string text(std::size_t(length), '\0');
         std::vsnprintf(text.data(), text.size() + 1, format, again);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        // Console output reaches the host in its charset; a terminal never gets a raw control
+        // byte of a name or of the history (shown as the screen would show it).
+        const std::string host = codepage::to_host(text, stdout_is_terminal());
+        std::fwrite(host.data(), 1, host.size(), stdout);
         line_open = text.back() != '\n';
     }
     va_end(again);

@@ -21,6 +21,7 @@
 
 #include "dos.h"
 #include "drives.h"
+#include "names.h"
 
 namespace dos {
 
@@ -229,6 +230,10 @@ int access(const char* path, int mode)
     Resolved where;
     if (!resolve_for(path, where))
         return -1;
+    if (!where.found) {  // the look-up has just seen that it is not there
+        last_error = error_file_not_found;
+        return -1;
+    }
     int host_mode = F_OK;
     if (mode & 2)
         host_mode |= W_OK;
@@ -255,6 +260,8 @@ int rename(const char* from, const char* to)
     int result = host_call(source.drive, true, [&] {
         return ::rename(source.host_path.c_str(), target.host_path.c_str());
     });
+    if (result == 0)
+        view_renamed(source.host_path, target.host_path);
     return result == 0 ? 0 : -1;
 }
 
@@ -264,6 +271,8 @@ int remove(const char* path)
     if (!resolve_for(path, where))
         return -1;
     int result = host_call(where.drive, true, [&] { return ::unlink(where.host_path.c_str()); });
+    if (result == 0)
+        view_removed(where.host_path);
     return result == 0 ? 0 : -1;
 }
 
@@ -292,6 +301,8 @@ File* fopen(const char* path, const char* mode)
     int fd = host_call(where.drive, writing, [&] { return open_regular(where.host_path, flags); });
     if (fd < 0)
         return nullptr;
+    if (writing)
+        view_created(where.host_path);
     struct stat info {};
     if (host_call(where.drive, false, [&] { return ::fstat(fd, &info); }) != 0 ||
         !S_ISREG(info.st_mode)) {

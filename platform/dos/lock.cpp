@@ -20,6 +20,7 @@
 
 #include "dos.h"
 #include "drives.h"
+#include "names.h"
 
 namespace dos {
 namespace {
@@ -65,7 +66,7 @@ void on_tick(int) {}
 // lock is still taken the moment its holder lets go. A run that waits for an answer in a
 // pop-up keeps its lock, so no other run may wait for it without end. Fails with
 // EWOULDBLOCK when the wait is over.
-int take(int handle, int kind)
+int wait_for_lock(int handle, int kind)
 {
     int operation = kind == lock_exclusive ? LOCK_EX : LOCK_SH;
     if (::flock(handle, operation | LOCK_NB) == 0)
@@ -90,6 +91,14 @@ int take(int handle, int kind)
     ::sigaction(SIGALRM, &old_tick, nullptr);
     if (result != 0)
         errno = failure;
+    return result;
+}
+
+int take(int handle, int kind)
+{
+    const int result = wait_for_lock(handle, kind);
+    if (result == 0)
+        views_lock_taken(handle);  // another program may have changed the directory meanwhile
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "dos.h"
 #include "drives.h"
 #include "terminal.h"
@@ -181,12 +182,16 @@ int run(const std::string& program, const std::vector<const char*>& arguments)
 
 int spawnlp(int mode, const char* name, ...)
 {
-    std::vector<const char*> arguments;
+    // The child is a host program: its arguments go to it in the host's charset.
+    std::vector<std::string> host_arguments;
     va_list list;
     va_start(list, name);
     while (const char* argument = va_arg(list, const char*))
-        arguments.push_back(argument);
+        host_arguments.push_back(codepage::to_host(argument, false));
     va_end(list);
+    std::vector<const char*> arguments;
+    for (const auto& argument : host_arguments)
+        arguments.push_back(argument.c_str());
     if (mode != P_WAIT || !name) {
         last_error = error_access_denied;
         return -1;

@@ -70,7 +70,7 @@ void learn_locale_glyphs()
     for (int code = 0; code < 256; ++code) {
         char bytes[MB_LEN_MAX];
         std::mbstate_t mb{};
-        const std::size_t n = std::wcrtomb(bytes, wchar_t(cp437_unicode[code]), &mb);
+        const std::size_t n = std::wcrtomb(bytes, wchar_t(glyph_unicode(std::uint8_t(code))), &mb);
         state.locale_can_show[code] = n == 1 && (static_cast<unsigned char>(bytes[0]) >= 0xA0 ||
                                                  (bytes[0] >= 0x20 && bytes[0] < 0x7F));
     }
@@ -114,7 +114,7 @@ void put_cell(int y, int x, std::uint8_t code, std::uint8_t attribute, bool mono
     const attr_t a = attributes_of(s);
     const short pair = short(colour_pair(s));
     if (state.caps.utf8 || state.locale_can_show[code]) {
-        const wchar_t text[2] = {wchar_t(cp437_unicode[code]), L'\0'};
+        const wchar_t text[2] = {wchar_t(glyph_unicode(code)), L'\0'};
         cchar_t cell;
         setcchar(&cell, text, a, pair, nullptr);
         mvwadd_wch(stdscr, y, x, &cell);

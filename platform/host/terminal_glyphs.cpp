@@ -5,8 +5,10 @@
 namespace {
 
 // For a terminal outside UTF-8: the VT100 alternate-character-set letter that draws each
-// code page 437 byte, 0 where there is none. Double lines become single ones and the shades
-// one checkerboard; the letters are those of the VT100 special graphics set (ncurses' ACS_*).
+// glyph, 0 where there is none, by the glyph's code page 437 byte (the code pages that
+// have a line or corner have it as one of these characters). Double lines become single ones
+// and the shades one checkerboard; the letters are those of the VT100 special graphics set
+// (ncurses' ACS_*).
 constexpr std::array<char, 256> make_acs_letters()
 {
     std::array<char, 256> t{};
@@ -44,23 +46,46 @@ constexpr std::array<char, 256> make_acs_letters()
 constexpr std::array<char, 256> acs_letters = make_acs_letters();
 static_assert(acs_letters.size() == 256);
 
+// The line-drawing letter for a character, 0 where there is none.
+char acs_letter(char32_t c)
+{
+    if (c < 0x80)
+        return 0;
+    for (int code = 0; code < 0x20; ++code)  // the glyphs of the control codes
+        if (cp437_unicode[code] == c)
+            return acs_letters[code];
+    const int code = codepage::byte_in(codepage::cp437, c);
+    return code < 0 ? 0 : acs_letters[code];
+}
+
 }  // namespace
+
+char32_t glyph_unicode(std::uint8_t code)
+{
+    const char32_t c = codepage::glyph(code);
+    return c == 0x00AD ? U'-' : c;
+}
+
+int glyph_code_for(char32_t c)
+{
+    const int code = codepage::byte_for(c);
+    return code >= 0x80 && code < 0xFF ? code : -1;
+}
 
 int cp437_from_unicode(char32_t c)
 {
-    for (int code = 0x80; code < 0xFF; ++code)
-        if (cp437_unicode[code] == c)
-            return code;
-    return -1;
+    const int code = codepage::byte_in(codepage::cp437, c);
+    return code >= 0x80 && code < 0xFF ? code : -1;
 }
 
 NarrowGlyph narrow_glyph(std::uint8_t code)
 {
-    if (acs_letters[code] != 0)
-        return {' ', acs_letters[code]};
-    if (code >= 0x20 && code < 0x7F)
-        return {char(code), 0};
-    if (code == 0x00 || code == 0xFF)
+    const char32_t c = glyph_unicode(code);
+    if (const char letter = acs_letter(c))
+        return {' ', letter};
+    if (c >= 0x20 && c < 0x7F)
+        return {char(c), 0};
+    if (c == 0x00A0)  // no-break space
         return {' ', 0};
     return {'?', 0};
 }

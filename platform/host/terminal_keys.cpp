@@ -125,7 +125,7 @@ PcKeystroke keystroke_for_character(char32_t c)
     }
     if (c == 0x7F)
         return press(0x0E);  // Backspace as DEL
-    const int code = cp437_from_unicode(c);
+    const int code = glyph_code_for(c);
     if (code < 0)
         return {};
     return {Kind::word, 0, 0, std::uint16_t(code)};

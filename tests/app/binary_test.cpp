@@ -26,7 +26,10 @@ protected:
     {
         tree.mkdir("c/util");
         tree.mkdir("c/1:");
+        // A name DOS cannot hold is named by its alias; a real name equal to that alias makes
+        // both unreadable, and so the current directory below them.
         tree.mkdir("c/line\nbreak");
+        tree.mkdir("c/line_break~ag620m8r");
         tree.mkdir("d/work");
         tree.mkdir("bin");
         tree.write("bin/fails", "#!/bin/sh\nexit 1\n", true);

@@ -6,6 +6,7 @@
 
 #include "../support/dos_fixture.h"
 #include "drives.h"
+#include "names.h"
 
 namespace {
 
@@ -174,16 +175,29 @@ TEST_F(Resolving, CaseInsensitiveExactNameFirst)
     }
 }
 
-TEST_F(Resolving, NamesDosCannotHoldMakeTheDirectoryUnreadable)
+// CR, LF and the backslash cannot stand in a DOS name: such a directory is named by its alias,
+// which leads back to it; an alias that another name of its directory equals ignoring case
+// makes both unreadable, and a directory below such a name cannot be named.
+TEST_F(Resolving, NamesDosCannotHoldAreNamedByTheirAlias)
 {
     for (const char* name : {"line\nbreak", "carriage\rreturn", "back\\slash"}) {
         std::string host = tree.mkdir(std::string("c/") + name + "/below");
         ASSERT_TRUE(boot_in(host, {{"TAVO_DRIVES", map.c_str()}}));
-        char buffer[128];
-        EXPECT_EQ(dos::_getcwd(buffer, sizeof buffer), nullptr);
-        EXPECT_EQ(dos::current_host_directory(), "");
+        const std::string alias = dos::alias_of(name);
+        EXPECT_EQ(cwd(), "C:\\" + alias + "\\below") << name;
+        EXPECT_EQ(dos::current_host_directory(), host);
         dos::Resolved place;
+        ASSERT_TRUE(dos::resolve(("C:\\" + alias + "\\BELOW").c_str(), place));
+        EXPECT_EQ(place.host_path, host);
         EXPECT_FALSE(dos::resolve((std::string("C:\\") + name + "\\BELOW").c_str(), place));
+
+        tree.mkdir("c/" + alias);  // the alias, spelt as a real name: now a clash
+        ASSERT_TRUE(boot_in(host, {{"TAVO_DRIVES", map.c_str()}}));
+        char buffer[128];
+        EXPECT_EQ(dos::_getcwd(buffer, sizeof buffer), nullptr) << name;
+        EXPECT_EQ(dos::current_host_directory(), "");
+        EXPECT_FALSE(dos::resolve(("C:\\" + alias + "\\BELOW").c_str(), place));
+        EXPECT_EQ(dos::last_error, dos::error_access_denied);
         EXPECT_FALSE(dos::resolve("BELOW", place));  // relative to a directory DOS cannot name
         // An absolute change makes it readable again.
         EXPECT_EQ(dos::chdir("C:\\SRC"), 0);

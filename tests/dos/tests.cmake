@@ -1,5 +1,6 @@
 # The emulated DOS: drives and directories, files and locks, the critical-error interface.
 tavo_unit_test(dos_drives_test ${CMAKE_CURRENT_LIST_DIR}/drives_test.cpp)
+tavo_unit_test(dos_names_test ${CMAKE_CURRENT_LIST_DIR}/names_test.cpp)
 tavo_unit_test(dos_file_test
   ${CMAKE_CURRENT_LIST_DIR}/file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../support/scratch_drive.cpp)

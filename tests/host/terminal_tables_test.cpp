@@ -50,6 +50,35 @@ TEST(TerminalGlyphs, TypedCharactersFindTheirCodePageByte)
     EXPECT_EQ(cp437_from_unicode(U'A'), -1);       // ASCII comes with scan codes
 }
 
+// The screen follows the active code page: its glyphs, the bytes of typed characters and
+// the narrow fallbacks (by the glyph, so a line of code page 850 is still a line).
+TEST(TerminalGlyphs, TheActiveCodePageDecidesTheGlyphs)
+{
+    const struct {
+        int code;
+        char32_t cp437, cp850;
+        char acs437, acs850;
+    } cases[] = {
+        {0x9B, U'\u00A2', U'\u00F8', 0, 0},     {0xB5, U'\u2561', U'\u00C1', 'u', 0},
+        {0xC9, U'\u2554', U'\u2554', 'l', 'l'}, {0xD5, U'\u2552', U'\u0131', 'l', 0},
+        {0xF0, U'\u2261', U'-', 0, 0},          {0x1B, U'\u2190', U'\u2190', ',', ','},
+    };
+    for (const auto& c : cases) {
+        codepage::select(437);
+        EXPECT_EQ(glyph_unicode(std::uint8_t(c.code)), c.cp437) << std::hex << c.code;
+        EXPECT_EQ(narrow_glyph(std::uint8_t(c.code)).acs, c.acs437) << std::hex << c.code;
+        codepage::select(850);
+        EXPECT_EQ(glyph_unicode(std::uint8_t(c.code)), c.cp850) << std::hex << c.code;
+        EXPECT_EQ(narrow_glyph(std::uint8_t(c.code)).acs, c.acs850) << std::hex << c.code;
+    }
+    codepage::select(850);
+    EXPECT_EQ(glyph_code_for(U'\u00F8'), 0x9B);  // ø typed under code page 850
+    EXPECT_EQ(glyph_code_for(U'\u00A2'), 0xBD);
+    codepage::select(437);
+    EXPECT_EQ(glyph_code_for(U'\u00F8'), -1);
+    EXPECT_EQ(glyph_code_for(U'\u00A2'), 0x9B);
+}
+
 TEST(TerminalGlyphs, NarrowFallbacksUseLineDrawingOrAQuestionMark)
 {
     const struct {

@@ -2,7 +2,9 @@
 add_test(NAME package_deb
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/package_test.sh ${CMAKE_CPACK_COMMAND}
                  ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
-set_tests_properties(package_deb PROPERTIES TIMEOUT 180)
+# cpack first brings the build tree up to date (its preinstall step), which may relink the
+# program that the other tests are running: run it alone.
+set_tests_properties(package_deb PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 
 # Every message text of the program, read from its sources, appears in TAVO.TXT; and the
 # reader of the sources itself, on a fixture with the awkward cases.

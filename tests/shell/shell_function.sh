@@ -13,22 +13,38 @@ mkdir -p "$work/prefix/share/tavo" "$work/prefix/bin"
 cp -- "$shell_dir/tavo.$shell" "$work/prefix/share/tavo/"
 ln -s -- "$program" "$work/prefix/bin/tavo"
 
-# Awkward directory names, each reached by its upper-cased DOS name.
-names=("with space" "it's \"quoted\"" 'cost $HOME' $'tab\there' "-leading" "ünïcödé" $'latin\xe9')
-for i in "${!names[@]}"; do
-    mkdir -p -- "$work/c/${names[$i]}"
-    export "N$i=${names[$i]}"
-done
 export C="$work/c" D="$work/d" OUT="$work/out" TMPDIR="$work/tmp"
 export TAVO_DRIVES="C:=$work/c;D:=$work/d;Z:=/"
 unset TAVO_DIRS
 # A UTF-8 locale, where shells are most tempted to decode names.
 if locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then export LC_ALL=C.UTF-8; fi
 
+# Awkward directory names, each reached by the DOS name the program reports for it: the name
+# itself, or (for a control character or bytes that are not UTF-8) its alias.
+names=("with space" "it's \"quoted\"" 'cost $HOME' $'tab\there' "-leading" "ünïcödé" $'latin\xe9')
+aliased=(0 0 0 1 0 0 1)
+failures=0
+for i in "${!names[@]}"; do
+    mkdir -p -- "$work/c/${names[$i]}"
+    reported=$(cd -- "$work/c/${names[$i]}" && "$program")
+    dos_name=${reported#*Current directory is C:\\}
+    if [ "${aliased[$i]}" = 1 ]; then
+        [[ $dos_name =~ ^[A-Z0-9_-]+~[0-9A-Z]{8}$ ]] ||
+            { echo "$shell: ${names[$i]@Q} reported as ${reported@Q}, not an alias"; failures=$((failures + 1)); }
+    elif [ "$dos_name" != "${names[$i]}" ]; then
+        echo "$shell: ${names[$i]@Q} reported as ${reported@Q}"
+        failures=$((failures + 1))
+    fi
+    export "N$i=$dos_name"
+done
+# A history whose entry 2 is an alias: /B goes there.
+printf '2 1\r\nC:\\\r\nC:\\%s\r\n' "$N3" >"$work/c/TAVO.DAT"
+
 script="$work/script.$shell"
 case $shell in
 bash | zsh)
     echo ". \"$work/tree/shell/tavo.$shell\"" >"$script"
+    echo 'builtin cd -- "$C"; tavo /B; printf "%s" "$PWD" >"$OUT/back"' >>"$script"
     for i in "${!names[@]}"; do
         echo "builtin cd -- \"\$C\"; tavo \"C:\\\\\$N$i\"; echo \$? >\"\$OUT/s$i\"; printf '%s' \"\$PWD\" >\"\$OUT/p$i\"; tavo 'D:\\WORK'; tavo C:; printf '%s' \"\$PWD\" >\"\$OUT/q$i\""
     done >>"$script"
@@ -41,6 +57,7 @@ BODY
     ;;
 fish)
     echo "source \"$work/tree/shell/tavo.fish\"" >"$script"
+    echo 'builtin cd -- $C; tavo /B; printf "%s" $PWD >$OUT/back' >>"$script"
     for i in "${!names[@]}"; do
         echo "builtin cd -- \$C; tavo \"C:\\\\\$N$i\"; echo \$status >\$OUT/s$i; printf '%s' \$PWD >\$OUT/p$i; tavo 'D:\\WORK'; tavo C:; printf '%s' \$PWD >\$OUT/q$i"
     done >>"$script"
@@ -62,7 +79,6 @@ esac
 unset TAVO_DIRS
 "$shell" -c "$installed" </dev/null >>"$work/log" 2>&1
 
-failures=0
 expect() {  # expect FILE TEXT WHAT
     local got
     got=$(cat -- "$OUT/$1" 2>/dev/null; printf x)
@@ -78,6 +94,7 @@ for i in "${!names[@]}"; do
     expect "p$i" "$work/c/${names[$i]}" "directory for ${names[$i]@Q}"
     expect "q$i" "$work/c/${names[$i]}" "C: returns to ${names[$i]@Q} after D:\\WORK"
 done
+expect back "$work/c/${names[3]}" "/B to a history entry that is an alias"
 expect drives "$work/d/work" "D:\\WORK, C:\\, D: ends in D:\\WORK"
 expect up "$work/c" "tavo .. moves the shell up"
 expect bad 2 "status of bad input passed on"

@@ -1,0 +1,54 @@
+// Inside the DOS layer: host names as DOS names and back, through the active code page,
+// and the view of each host directory that the look-ups of a run share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// ---- One name ------------------------------------------------------------------------
+// The DOS name of a host name: its code-page bytes when every character has one (see
+// codepage::name_to_bytes) and it holds no backslash; else its alias. Depends on the host
+// name alone.
+struct DosName {
+    std::string text;
+    bool alias = false;
+};
+DosName dos_name(std::string_view host_name);
+// The alias of a host name: the name's letters and digits upper-cased (at most 16, runs of
+// anything else as one '_'; '_' when none), '~' and 8 characters of a hash of the host name's
+// bytes, e.g. "NOTES_2024~4F0Q1ZK7". Made of A-Z, 0-9, '_', '-' and '~' only.
+std::string alias_of(std::string_view host_name);
+// Whether a DOS name has the form of an alias, ignoring case: only such a name can stand for
+// an alias or equal one.
+bool alias_shaped(std::string_view name);
+
+// ---- Names in a host directory -------------------------------------------------------
+enum class Lookup { found, missing, unreadable };
+// Finds what the DOS name `name` stands for in the host directory `directory`: the entry
+// whose DOS name is `name` exactly, else the byte-wise smallest host name whose DOS name
+// equals it ignoring case (by the code page's case pairs). An entry whose DOS name equals
+// that of another entry ignoring case, when one of them is an alias, is unreadable: such
+// names are never confused with each other.
+Lookup look_up(const std::string& directory, std::string_view name, std::string& host_name);
+// Whether DOS can name `host_name` of `directory` (it is not in a clash, see look_up).
+bool can_name(const std::string& directory, const std::string& host_name);
+
+// The views: each directory is listed at most once, when a look-up first needs more than
+// the exact name, and the program's own changes keep its view current. Another program may
+// change a directory before this one holds its lock: when a lock on a directory is taken,
+// its view is kept only if the directory's change times are still those it had just before
+// the listing (and that listing was not in the same clock tick as its last change), else
+// it is taken afresh at the next look. Names known without a listing are looked at again.
+void view_created(const std::string& host_path);
+void view_removed(const std::string& host_path);
+void view_renamed(const std::string& from_host_path, const std::string& to_host_path);
+// `handle`: a descriptor of the locked directory (or of its lock file).
+void views_lock_taken(int handle);
+// Forgets every view (a new start, or after a program that may have changed anything ran).
+void views_drop();
+// How many directory listings this run has taken (for tests and benchmarks).
+int directory_listings();
+
+}  // namespace dos

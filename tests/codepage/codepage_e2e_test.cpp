@@ -1,0 +1,403 @@
+// The real binary with host names that need the code page: /S in a pseudo-terminal read back
+// through libvterm, output to a terminal with names and history lines made of escape
+// sequences, typed arguments in the C locale and with no locale at all, TAVO_CODEPAGE.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+using harness::Key;
+using harness::Session;
+
+namespace {
+
+const std::string cafe = "caf\xC3\xA9", creme = "cr\xC3\xA8me";  // café, crème
+const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC", shiryo = "\xE8\xB3\x87\xE6\x96\x99";
+const std::string evil = "evil\x1B]0;PWNED\a\x1B[2J";
+
+struct TerminalRun {
+    int status = -1;
+    std::string bytes;  // all the terminal received
+};
+
+// Runs the binary on a pseudo-terminal of its own until it ends, keeping every byte it
+// writes there; fails the test rather than wait past the deadline.
+TerminalRun run_on_terminal(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment,
+                            const std::string& directory)
+{
+    std::vector<std::string> args{TAVO_BINARY};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (::chdir(directory.c_str()) != 0)
+            ::_exit(120);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(121);
+    }
+    TerminalRun run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) {
+            ::kill(child, SIGKILL);
+            ADD_FAILURE() << "no end within the deadline";
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;  // EIO: the child has gone and closed the terminal
+        run.bytes.append(buffer, std::size_t(n));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// What on a terminal a name must never bring: any C0 control other than CR, LF and TAB,
+// and any C1 control (as a character, or as a stray byte that is not UTF-8).
+std::string controls_in(const std::string& bytes, bool bell_allowed)
+{
+    std::string found;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = std::uint8_t(bytes[i]);
+        std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        if (length == 0 || i + length > bytes.size())
+            return found + " stray byte " + std::to_string(b);
+        char32_t c = length == 1 ? b : b & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (std::uint8_t(bytes[i + k]) & 0x3F);
+        const bool allowed = c == '\r' || c == '\n' || c == '\t' || (c == '\a' && bell_allowed);
+        if ((c < 0x20 && !allowed) || (c >= 0x7F && c < 0xA0))
+            found += " U+" + std::to_string(std::uint32_t(c));
+        i += length;
+    }
+    return found;
+}
+
+class CodePageProgram : public testing::Test {
+protected:
+    fs::path root;
+
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tavo-codepage-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = fs::canonical(pattern);
+        fs::create_directories(c() / cafe / creme);
+        fs::create_directories(c() / nihon / shiryo);
+        fs::create_directories(c() / evil);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path c() const { return root / "c"; }
+    fs::path handoff() const { return root / "handoff"; }
+    std::vector<std::string> environment(const std::string& locale = "LC_ALL=C") const
+    {
+        std::vector<std::string> env = {"TAVO_DRIVES=C:=" + c().string(),
+                                        "TAVO_CD_FILE=" + handoff().string(), "TERM=xterm"};
+        if (!locale.empty())
+            env.push_back(locale);
+        return env;
+    }
+    static std::string read(const fs::path& name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::string handed_off() const
+    {
+        const std::string text = read(handoff());
+        return text.substr(0, text.find('\n'));
+    }
+    void write_history(const std::vector<std::string>& lines) const
+    {
+        std::ofstream out(c() / "TAVO.DAT", std::ios::binary);
+        for (const auto& line : lines)
+            out << line << "\r\n";
+    }
+};
+
+// ---- Output on a terminal ------------------------------------------------------------
+
+TEST_F(CodePageProgram, AnEscapeSequenceNameReachesTheTerminalAsItsAlias)
+{
+    const std::string dir = (c() / evil).string();
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string directory;
+        int status;
+        std::string shows;
+        bool typed;  // the name typed whole, echoed as typed: its BEL may ring
+    } cases[] = {
+        {"tavo", {}, dir, 0, "Current directory is C:\\EVIL_0_PWNED_2J~N47H03MY", false},
+        {"tavo /A", {"/A"}, dir, 0, "TAVO 1.0", false},
+        {"the change error below the alias",
+         {"C:\\EVIL_0_PWNED_2J~N47H03MY\\NOPE"},
+         c().string(),
+         3,
+         "*** Could not change to directory in 'C:\\EVIL_0_PWNED_2J~N47H03MY\\NOPE' ***",
+         false},
+        {"the change error with the name typed",
+         {"C:\\" + evil + "\\NOPE"},
+         c().string(),
+         3,
+         "*** Could not change to directory in 'C:\\EVIL\xE2\x86\x90]0;PWNED\a\xE2\x86\x90[2J",
+         true},
+    };
+    for (const auto& k : cases) {
+        const TerminalRun run = run_on_terminal(k.arguments, environment(), k.directory);
+        EXPECT_EQ(run.status, k.status) << k.what;
+        EXPECT_NE(run.bytes.find(k.shows), std::string::npos) << k.what << ": " << run.bytes;
+        EXPECT_EQ(controls_in(run.bytes, k.typed), "") << k.what;
+        if (!k.typed) {
+            EXPECT_EQ(run.bytes.find("PWNED\a"), std::string::npos) << k.what;
+        }
+    }
+    // /A recorded the alias: the history stays a file of code-page bytes without controls.
+    EXPECT_NE(read(c() / "TAVO.DAT").find("C:\\EVIL_0_PWNED_2J~N47H03MY\r\n"), std::string::npos);
+}
+
+TEST_F(CodePageProgram, AHostileHistoryLineReachesTheTerminalAsGlyphs)
+{
+    // Entry 2 holds escape sequences and the bytes of C1 controls (CSI, OSC).
+    write_history({"2 1", "C:\\",
+                   "C:\\x\x1B]0;PWNED\a\x1B[2J\x9B"
+                   "2J\x9D"});
+    const TerminalRun run = run_on_terminal({"/B"}, environment(), c().string());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.bytes.find("'C:\\X\xE2\x86\x90]0;PWNED\a\xE2\x86\x90[2J\xC2\xA2"
+                             "2J\xC2\xA5'"),
+              std::string::npos)
+        << run.bytes;
+    EXPECT_EQ(controls_in(run.bytes, true), "");
+}
+
+// ---- Output into a pipe, typed arguments and the locale -----------------------------
+
+struct Piped {
+    int status = -1;
+    std::string out, err;
+};
+
+Piped run_piped(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
+                const std::string& directory)
+{
+    std::string command = "cd '" + directory + "' && env -i";
+    for (const auto& e : env)
+        command += " '" + e + "'";
+    command += " " TAVO_BINARY;
+    for (const auto& a : arguments)
+        command += " '" + a + "'";
+    // A file of its own: the tests of this program may run at the same time.
+    std::string err_name = (fs::temp_directory_path() / "tavo-codepage-err.XXXXXX").string();
+    const int err_fd = ::mkstemp(err_name.data());
+    if (err_fd >= 0)
+        ::close(err_fd);
+    command += " 2>" + err_name;
+    Piped p;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            p.out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::ifstream in(err_name, std::ios::binary);
+    p.err.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(err_name);
+    return p;
+}
+
+// Typed text is UTF-8 in the C locale and with no locale at all, as terminals send it;
+// output goes out the same way, to a pipe too.
+TEST_F(CodePageProgram, TypedArgumentsAndOutputAreUtf8InTheCLocaleAndWithNone)
+{
+    for (const std::string locale : {"LC_ALL=C", "LANG=C", "LC_ALL=POSIX", "", "LC_ALL=C.UTF-8"}) {
+        const Piped change = run_piped({"C:\\CAF\xC3\x89\\" + creme}, environment(locale), c());
+        EXPECT_EQ(change.status, 0) << locale << change.out;
+        EXPECT_EQ(handed_off(), (c() / cafe / creme).string()) << locale;
+        const Piped shown = run_piped({}, environment(locale), (c() / cafe / creme).string());
+        EXPECT_NE(shown.out.find("Current directory is C:\\" + cafe + "\\" + creme),
+                  std::string::npos)
+            << locale << shown.out;
+        // A character the code page lacks matches nothing and is echoed as typed.
+        const Piped missing = run_piped({"C:\\" + nihon}, environment(locale), c());
+        EXPECT_EQ(missing.status, 3) << locale;
+        EXPECT_NE(missing.out.find("*** Could not change to directory in 'C:\\" + nihon + "' ***"),
+                  std::string::npos)
+            << locale << missing.out;
+    }
+}
+
+// Another charset: a Latin-1 locale, made for the test (skipped where localedef or the
+// charmap is missing). Typed Latin-1 bytes reach the folder; output is Latin-1.
+TEST_F(CodePageProgram, ALatin1LocaleIsTypedAndShownInLatin1)
+{
+    const fs::path locales = root / "locales";
+    fs::create_directories(locales);
+    const std::string make = "localedef -i en_US -f ISO-8859-1 '" +
+                             (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) == -1 || !fs::exists(locales / "en_US.ISO-8859-1" / "LC_CTYPE"))
+        GTEST_SKIP() << "cannot make a Latin-1 locale here";
+    std::vector<std::string> env = environment("LC_ALL=en_US.ISO-8859-1");
+    env.push_back("LOCPATH=" + locales.string());
+    const Piped change = run_piped({"C:\\CAF\xC9\\CR\xC8ME"}, env, c());  // É È in Latin-1
+    EXPECT_EQ(change.status, 3);  // È is not in code page 437
+    const Piped cafe_only = run_piped({"C:\\CAF\xC9"}, env, c());
+    EXPECT_EQ(cafe_only.status, 0) << cafe_only.out;
+    EXPECT_EQ(handed_off(), (c() / cafe).string());
+    const Piped shown = run_piped({}, env, (c() / cafe / creme).string());
+    EXPECT_NE(shown.out.find("Current directory is C:\\caf\xE9\\cr\xE8me"), std::string::npos)
+        << shown.out;
+    // A folder the code page cannot name shows as its alias, in any charset.
+    const Piped nihon_shown = run_piped({}, env, (c() / nihon).string());
+    EXPECT_NE(nihon_shown.out.find("Current directory is C:\\_~HMK7DKP6"), std::string::npos);
+}
+
+TEST_F(CodePageProgram, TavoCodepageChoosesTheCodePage)
+{
+    // È is in code page 850 only: CRÈME reaches crème there, and nothing under 437.
+    std::vector<std::string> env = environment();
+    const Piped under_437 = run_piped({"C:\\CAF\xC3\x89\\CR\xC3\x88ME"}, env, c());
+    EXPECT_EQ(under_437.status, 3);
+    env.push_back("TAVO_CODEPAGE=850");
+    const Piped under_850 = run_piped({"C:\\CAF\xC3\x89\\CR\xC3\x88ME"}, env, c());
+    EXPECT_EQ(under_850.status, 0) << under_850.out;
+    EXPECT_EQ(handed_off(), (c() / cafe / creme).string());
+    env.back() = "TAVO_CODEPAGE=1252";
+    const Piped bad = run_piped({}, env, c());
+    EXPECT_EQ(bad.status, 8);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "tavo: TAVO_CODEPAGE \"1252\": the code pages are 437 and 850\n");
+}
+
+// ---- /S ------------------------------------------------------------------------------
+
+// The entries show as the code page's glyphs, cell by cell, and the alias entry chooses the
+// folder it stands for.
+TEST_F(CodePageProgram, SelectShowsCodePageNamesAndAnAliasChoosesItsFolder)
+{
+    const std::string alias = "C:\\_~HMK7DKP6\\_~07HG768Y";
+    write_history({"2 1", "C:\\caf\x82\\cr\x8Ame", alias});
+    harness::Options o;
+    o.environment = {"TAVO_DRIVES=C:=" + c().string(), "TAVO_CD_FILE=" + handoff().string()};
+    o.directory = c().string();
+    Session s({TAVO_BINARY, "/S"}, o);
+    ASSERT_TRUE(s.wait_for([&] { return s.row_text(11).find("C:\\") != std::string::npos; }))
+        << s.screen_text();
+    ASSERT_TRUE(s.wait_idle());
+    const std::u32string first = U"C:\\café\\crème", second = U"C:\\_~HMK7DKP6\\_~07HG768Y";
+    for (const auto& [row, text] : {std::pair{11, first}, std::pair{12, second}}) {
+        int col = 0;
+        while (col < 79 && !(s.cell(row, col).ch == U'C' && s.cell(row, col + 1).ch == U':'))
+            ++col;
+        ASSERT_LT(col, 79) << s.row_text(row);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            EXPECT_EQ(s.cell(row, col + int(i)).ch, text[i]) << "row " << row << " col " << i;
+    }
+    s.press(Key::down);
+    ASSERT_TRUE(s.wait_idle());
+    s.press(Key::enter);
+    const auto status = s.wait_exit();
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(handed_off(), (c() / nihon / shiryo).string());
+}
+
+// ---- /S through the shell functions ---------------------------------------------------
+
+struct ShellCase {
+    const char* name;
+    const char* shell;
+    int downs;  // presses of Down before Enter: 0 the Latin entry, 1 the alias
+};
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+
+class SelectInShell : public CodePageProgram, public testing::WithParamInterface<ShellCase> {};
+
+// Each real shell's function moves the shell to the folder /S chose, named by its code-page
+// bytes or by its alias.
+TEST_P(SelectInShell, TheChosenEntryMovesTheShell)
+{
+    const ShellCase& k = GetParam();
+    const std::string shell = k.shell;
+    if (!fs::exists("/usr/bin/" + shell) && !fs::exists("/bin/" + shell))
+        GTEST_SKIP() << shell << " is not installed";
+    // The function beside a build/tavo, as in a source tree.
+    const std::string function = "tavo." + shell;
+    fs::create_directories(root / "tree" / "shell");
+    fs::create_directories(root / "tree" / "build");
+    fs::create_directories(root / "tmp");
+    fs::copy_file(fs::path(TAVO_SHELL_DIR) / function, root / "tree" / "shell" / function);
+    fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
+    write_history({"2 1", "C:\\caf\x82\\cr\x8Ame", "C:\\_~HMK7DKP6\\_~07HG768Y"});
+    const std::string pwd = shell == "fish" ? "$PWD" : "\"$PWD\"";
+    const std::string script = "source '" + (root / "tree" / "shell" / function).string() +
+                               "'; cd '" + c().string() + "'; tavo /S; printf '%s' " + pwd + " >'" +
+                               (root / "pwd").string() + "'";
+    harness::Options o;
+    o.directory = root.string();
+    o.environment = {"TAVO_DRIVES=C:=" + c().string(), "TMPDIR=" + (root / "tmp").string()};
+    Session s({shell, "-c", script}, o);
+    ASSERT_TRUE(s.wait_for([&] {
+        return s.screen_text().find("Select a Directory") != std::string::npos;
+    })) << s.screen_text();
+    // The shell is the child: wait for the screen, not for the child to be idle. The bar
+    // (light grey behind the text) shows where a Down has taken it.
+    const auto bar_on = [&](int row) {
+        for (int col = 0; col < 80; ++col)
+            if (s.cell(row, col).ch == U'C' && s.cell(row, col + 1).ch == U':')
+                return s.cell(row, col).bg == 7;
+        return false;
+    };
+    ASSERT_TRUE(s.wait_for([&] { return bar_on(11); })) << s.screen_text();
+    for (int i = 0; i < k.downs; ++i)
+        s.press(Key::down);
+    ASSERT_TRUE(s.wait_for([&] { return bar_on(11 + k.downs); })) << s.screen_text();
+    s.press(Key::enter);
+    const auto status = s.wait_exit();
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << s.screen_text();
+    const fs::path chosen = k.downs == 0 ? c() / cafe / creme : c() / nihon / shiryo;
+    EXPECT_EQ(read(root / "pwd"), chosen.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, SelectInShell,
+    testing::Values(ShellCase{"BashLatin", "bash", 0}, ShellCase{"BashAlias", "bash", 1},
+                    ShellCase{"ZshLatin", "zsh", 0}, ShellCase{"ZshAlias", "zsh", 1},
+                    ShellCase{"FishLatin", "fish", 0}, ShellCase{"FishAlias", "fish", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,6 +1,9 @@
 // /S of the real binary in a pseudo-terminal: time from start to the first full frame of
-// the list, bytes the terminal receives per bar move, and CPU used while the list waits for
-// a key. Built and run by picklist_terminal.sh; not a test, it only reports figures.
+// the list beside the same harness's floor (a `cat` of that frame's bytes), the write()
+// calls and bytes of the first frame and of each bar move (counted with strace), and what
+// the list costs while it waits for a key (wake-ups from /proc/PID/status, CPU time from
+// /proc/PID/schedstat) and how fast a key then arrives. Built and run by
+// picklist_terminal.sh; not a test, it only reports figures.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -21,27 +25,69 @@ namespace {
 
 const std::string title = " Select a Directory or Press <Esc> ";
 
-double cpu_seconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string f;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14)
-            utime = std::stol(f);
-        if (i == 15)
-            stime = std::stol(f);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The full first frame: the title on the top line, the bottom corner and the bar drawn.
+bool full_frame(const harness::Session& s)
+{
+    return s.row_text(0).find(title) != std::string::npos && s.cell(24, 57).ch == U'╝' &&
+           s.cell(1, 22).bg == 7;
+}
+
+std::string read_file(const fs::path& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The write() calls strace logged (-xx: every byte as \xHH) to any descriptor but standard
+// output and error: the terminal's. Each is its bytes.
+std::vector<std::string> terminal_writes(const fs::path& log)
+{
+    std::vector<std::string> writes;
+    std::istringstream lines(read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        int fd = -1;
+        if (std::sscanf(line.c_str(), "write(%d, \"", &fd) != 1 || fd <= 2)
+            continue;
+        const std::size_t open = line.find('"') + 1, close = line.find('"', open);
+        std::string bytes;
+        for (std::size_t i = open; i + 4 <= close; i += 4)
+            bytes += char(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+        writes.push_back(bytes);
+    }
+    return writes;
+}
+
+std::string proc_field(pid_t pid, const std::string& file, const std::string& key)
+{
+    std::istringstream lines(read_file("/proc/" + std::to_string(pid) + "/" + file));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key, 0) == 0)
+            return line.substr(key.size());
+    return "";
+}
+
+long long voluntary_switches(pid_t pid)
+{
+    return std::stoll(proc_field(pid, "status", "voluntary_ctxt_switches:"));
+}
+
+long long cpu_ns(pid_t pid)  // first field of schedstat: time spent on a CPU
+{
+    return std::stoll(read_file("/proc/" + std::to_string(pid) + "/schedstat"));
+}
+
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 }  // namespace
 
@@ -65,50 +111,102 @@ int main(int argc, char** argv)
     harness::Options options;
     options.environment = {"TAVO_DRIVES=C:=" + root.string()};
     options.directory = root.string();
-    options.output_only_to_terminal = true;
 
-    std::vector<double> first_frame_ms;
-    for (int run = 0; run < 20; ++run) {
-        const auto start = Clock::now();
-        harness::Session s({binary, "/S"}, options);
-        // Full frame: the title on the top line, the bottom corner and the bar drawn.
-        s.wait_for([&] {
-            return s.row_text(0).find(title) != std::string::npos && s.cell(24, 57).ch == U'╝' &&
-                   s.cell(1, 22).bg == 7;
-        });
-        first_frame_ms.push_back(
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    // Writes, under strace: the first frame, then each of 46 Down keys (twice round the 23
+    // entries, wraps included).
+    const fs::path log = root / "strace.log";
+    std::size_t frame_writes = 0, frame_bytes = 0;
+    std::vector<double> move_writes, move_bytes;
+    std::string frame;
+    {
+        harness::Session s({"strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-xx", "-s",
+                            "1000000", "-o", log.string(), binary, "/S"},
+                           options);
+        s.wait_for([&] { return full_frame(s); });
+        s.wait_idle();
+        settle();
+        std::vector<std::string> writes = terminal_writes(log);
+        frame_writes = writes.size();
+        for (const std::string& w : writes)
+            frame += w;
+        frame_bytes = frame.size();
+        for (int i = 0; i < 46; ++i) {
+            const std::size_t before = writes.size();
+            s.press(harness::Key::down);
+            s.wait_idle();
+            settle();
+            writes = terminal_writes(log);
+            std::size_t bytes = 0;
+            for (std::size_t w = before; w < writes.size(); ++w)
+                bytes += writes[w].size();
+            move_writes.push_back(double(writes.size() - before));
+            move_bytes.push_back(double(bytes));
+        }
         s.press(harness::Key::escape);
         s.wait_exit();
     }
+    std::ofstream(root / "frame", std::ios::binary) << frame;
 
-    harness::Session s({binary, "/S"}, options);
-    s.wait_for([&] { return s.cell(1, 22).bg == 7; });
-    s.wait_idle();
-    std::vector<double> bytes;
-    for (int i = 0; i < 46; ++i) {  // twice round the 23 entries, wraps included
-        const std::size_t before = s.bytes_received();
-        s.press(harness::Key::down);
-        s.wait_idle();
-        bytes.push_back(double(s.bytes_received() - before));
+    // Start to first full frame, the program and then the floor, alternating, 20 runs each.
+    options.output_only_to_terminal = true;
+    std::vector<double> program_ms, floor_ms;
+    for (int run = 0; run < 20; ++run) {
+        auto start = Clock::now();
+        {
+            harness::Session s({binary, "/S"}, options);
+            s.wait_for([&] { return full_frame(s); });
+            program_ms.push_back(ms_since(start));
+            s.press(harness::Key::escape);
+            s.wait_exit();
+        }
+        start = Clock::now();
+        harness::Session cat({"cat", (root / "frame").string()}, options);
+        cat.wait_for([&] { return full_frame(cat); });
+        floor_ms.push_back(ms_since(start));
+        cat.wait_exit();
     }
-    const double cpu_before = cpu_seconds(s.pid());
+
+    // Waiting: 10 s with no key, then one Down and the time until the bar has moved.
+    harness::Session s({binary, "/S"}, options);
+    s.wait_for([&] { return full_frame(s); });
+    s.wait_idle();
+    const long long switches_before = voluntary_switches(s.pid()), ns_before = cpu_ns(s.pid());
     const auto wait_start = Clock::now();
-    sleep(5);
-    const double cpu_used = cpu_seconds(s.pid()) - cpu_before;
-    const double waited = std::chrono::duration<double>(Clock::now() - wait_start).count();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const long long switches = voluntary_switches(s.pid()) - switches_before;
+    const long long used_ns = cpu_ns(s.pid()) - ns_before;
+    const double waited_s = ms_since(wait_start) / 1000;
+    const auto key_start = Clock::now();
+    s.press(harness::Key::down);
+    s.wait_for([&] { return s.cell(2, 22).bg == 7; });
+    const double key_ms = ms_since(key_start);
+    // PgUp only beeps: a tone of 4 ticks (3-4 tick lengths, 165-220 ms), timed by the tick
+    // count. A Down sent right after it moves the bar once the tone has ended.
+    s.wait_idle();
+    const auto beep_start = Clock::now();
+    s.press(harness::Key::page_up);
+    s.press(harness::Key::down);
+    s.wait_for([&] { return s.cell(3, 22).bg == 7; });
+    const double beep_ms = ms_since(beep_start);
     s.press(harness::Key::escape);
     s.wait_exit();
     fs::remove_all(root);
 
-    std::printf("start to first full frame (23 entries, 20 runs): median %.1f ms, min %.1f ms\n",
-                median(first_frame_ms),
-                *std::min_element(first_frame_ms.begin(), first_frame_ms.end()));
-    std::printf(
-        "bytes to the terminal per bar move (46 Down keys): median %.0f, min %.0f, max %.0f\n",
-        median(bytes), *std::min_element(bytes.begin(), bytes.end()),
-        *std::max_element(bytes.begin(), bytes.end()));
-    std::printf("CPU while the list waits: %.2f%% of a core over %.1f s\n",
-                100.0 * cpu_used / waited, waited);
+    std::printf("first full frame (23 entries): %zu write() calls, %zu bytes\n", frame_writes,
+                frame_bytes);
+    std::printf("bar move (46 Down keys): write() calls median %.0f, max %.0f; bytes median %.0f, "
+                "min %.0f, max %.0f\n",
+                median(move_writes), *std::max_element(move_writes.begin(), move_writes.end()),
+                median(move_bytes), *std::min_element(move_bytes.begin(), move_bytes.end()),
+                *std::max_element(move_bytes.begin(), move_bytes.end()));
+    std::printf("start to first full frame (20 runs): median %.2f ms; the harness floor (cat of "
+                "the frame): median %.2f ms; above the floor: %.2f ms\n",
+                median(program_ms), median(floor_ms), median(program_ms) - median(floor_ms));
+    std::printf("waiting %.1f s: %lld wake-ups (%.2f a second), %.3f ms of CPU (%.4f%% of a "
+                "core)\n",
+                waited_s, switches, double(switches) / waited_s, double(used_ns) / 1e6,
+                100.0 * double(used_ns) / (waited_s * 1e9));
+    std::printf("a key after the wait: bar moved in %.2f ms\n", key_ms);
+    std::printf("a beep (PgUp) and a Down after it: the bar moved after %.0f ms\n", beep_ms);
     return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark, not a test: /S of the real binary in a pseudo-terminal (start to first full
-# frame, bytes per bar move, CPU while waiting). Builds its driver against the test harness.
+# frame beside the harness's floor, write() calls and bytes of the first frame and of a bar
+# move counted with strace, wake-ups and CPU over 10 s of waiting, then how fast a key
+# arrives). Builds its driver against the test harness; needs strace.
 # Usage: bench/picklist_terminal.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 here=$(cd -- "$(dirname -- "$0")" && pwd)

@@ -52,7 +52,7 @@ tavo() {
 # turns off, stay off, as it cannot be known whether they were on.
 __tavo_restore_tty() {
     {
-        printf '%s\n' rmkx sgr0 cnorm rmcup | command tput -S
+        printf '%s\n' rmkx sgr0 rmcup cnorm | command tput -S
         command stty icanon echo isig iexten icrnl onlcr -noflsh
     } 2>/dev/null >/dev/tty </dev/tty
 }

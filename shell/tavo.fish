@@ -53,7 +53,7 @@ end
 function __tavo_restore_tty --description 'Put the terminal back after tavo was killed'
     # Through sh: fish warns of a redirection that fails whatever its standard error is.
     command sh -c '{
-        printf "%s\\n" rmkx sgr0 cnorm rmcup | tput -S
+        printf "%s\\n" rmkx sgr0 rmcup cnorm | tput -S
         stty icanon echo isig iexten icrnl onlcr -noflsh
     } >/dev/tty </dev/tty' 2>/dev/null
     return 0

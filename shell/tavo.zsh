@@ -56,7 +56,7 @@ __tavo_restore_tty() {
     # The outer braces also silence the message of a /dev/tty that does not open.
     {
         {
-            print -rl -- rmkx sgr0 cnorm rmcup | command tput -S
+            print -rl -- rmkx sgr0 rmcup cnorm | command tput -S
             command stty icanon echo isig iexten icrnl onlcr -noflsh
         } >/dev/tty </dev/tty
     } 2>/dev/null

@@ -19,3 +19,5 @@ void timer_reset();
 // which the next tick begins.
 std::uint32_t ticks_now();
 std::int64_t next_tick_ns();
+// How many times the program has read the tick count since the reset.
+std::uint64_t tick_count_reads();

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Empty polls of function 01h within one tick after which the host may sleep until the
-// next tick: a waiting loop then costs this many polls a tick.
+// Empty polls of function 01h within one tick after which the host may sleep: a waiting loop
+// then costs this many polls before each sleep.
 constexpr int idle_after_polls = 100;
 
 std::deque<Byte> pending_scan_codes;
@@ -17,6 +17,7 @@ Byte data_port;
 bool delivering;
 int empty_polls;
 std::uint32_t empty_poll_tick;
+std::uint64_t tick_reads_at_idle;
 
 Byte data_port_in(Word) { return data_port; }
 
@@ -176,23 +177,31 @@ bool empty_poll_run_long()
     return ++empty_polls >= idle_after_polls;
 }
 
+// The host sleeps while the program waits for a key: until input comes, or only until the
+// next timer tick when the program has read the tick count since the last sleep (a timed
+// wait, a tone: those need the ticks to come). Host input is taken after it.
+void idle_for_key()
+{
+    const bool for_input = tick_count_reads() == tick_reads_at_idle && machine_host.wait_input;
+    if (!for_input || !machine_host.wait_input())
+        machine_host.idle_until(next_tick_ns());
+    tick_reads_at_idle = tick_count_reads();
+    machine_host.pump_input();
+}
+
 // Function 00h: waits for a key and takes it.
 void keyboard_read()
 {
-    while (ring_empty()) {
-        machine_host.idle_until(next_tick_ns());
-        machine_host.pump_input();
-    }
+    while (ring_empty())
+        idle_for_key();
     cpu.ax = ring_take();
 }
 
 // Function 01h: reports the next key without taking it (zero flag clear, AX the key).
 void keyboard_peek()
 {
-    if (ring_empty() && empty_poll_run_long()) {
-        machine_host.idle_until(next_tick_ns());
-        machine_host.pump_input();
-    }
+    if (ring_empty() && empty_poll_run_long())
+        idle_for_key();
     cpu.zero = ring_empty();
     if (!cpu.zero)
         cpu.ax = peek16(bda_segment, peek16(bda_segment, bda_kbd_head));
@@ -222,6 +231,7 @@ void keyboard_reset()
     delivering = false;
     empty_polls = 0;
     empty_poll_tick = 0;
+    tick_reads_at_idle = 0;
     poke16(bda_segment, bda_kbd_head, bda_kbd_buffer);
     poke16(bda_segment, bda_kbd_tail, bda_kbd_buffer);
     port_bind(0x60, data_port_in, nullptr);

@@ -17,6 +17,7 @@ bool epoch_set;
 std::int64_t epoch_ns;
 std::uint32_t last_read_ticks;
 int unchanged_reads;
+std::uint64_t reads;
 
 Byte port_61h;
 bool pit_low_byte_next;
@@ -47,6 +48,7 @@ void store_ticks(std::uint32_t ticks)
 // pending in the host cannot end every sleep at once.
 void refresh_tick_count(std::uint32_t)
 {
+    ++reads;
     std::uint32_t ticks = ticks_now();
     if (ticks == last_read_ticks && ++unchanged_reads >= idle_after_reads) {
         machine_host.pump_input();
@@ -124,6 +126,8 @@ std::int64_t next_tick_ns()
     return epoch_ns + std::int64_t((scaled + pit_clock_times_3 - 1) / pit_clock_times_3);
 }
 
+std::uint64_t tick_count_reads() { return reads; }
+
 bool speaker_on() { return speaker_sounding; }
 Word speaker_divisor() { return pit_divisor; }
 
@@ -132,6 +136,7 @@ void timer_reset()
     epoch_set = false;
     last_read_ticks = 0;
     unchanged_reads = 0;
+    reads = 0;
     port_61h = 0;
     pit_low_byte_next = true;
     pit_access_mode = 0;

@@ -44,7 +44,7 @@ Word equipment_video_bits(Adapter adapter, Byte mode)
     return 0x00;
 }
 
-// Both text segments, B000h and B800h, become blanks in light grey on black.
+// Both text segments, B000h and B800h, become blanks in light grey on black (on first use).
 void blank_video_memory()
 {
     Byte* cells = memory_pointer(video_segment_mono, 0);
@@ -204,7 +204,7 @@ void video_reset(const MachineConfig& config)
     poke16(bda_segment, bda_crt_base_port, mode == 7 ? 0x3B4 : 0x3D4);
     poke16(bda_segment, bda_cursor_shape, mode == 7 ? 0x0B0C : 0x0607);
     poke8(bda_segment, bda_ega_info, ega ? 0x60 : 0x00);
-    blank_video_memory();
+    memory_fill_on_first_use(linear_address(video_segment_mono, 0), 0x10000, blank_video_memory);
     status_reads = 0;
     port_bind(0x3DA, crt_status_in, nullptr);
     port_bind(0x3BA, crt_status_in, nullptr);

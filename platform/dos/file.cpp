@@ -32,7 +32,7 @@ struct File {
     int fd = 0;  // meaningful while in_use
     int drive = 0;
     bool writing = false;
-    bool text = true;
+    bool binary = false;  // "b" in the mode: no CR LF or ^Z translation
     bool at_end = false;  // the host file is read to its end
     bool ctrl_z = false;  // a 0x1A byte was met: the text ends there
     bool failed = false;  // a host read or write failed
@@ -124,7 +124,7 @@ int get_char(File* file)
     if (c == EOF)
         return EOF;
     ++file->next;
-    if (!file->text)
+    if (file->binary)
         return c;
     if (c == 0x1A) {
         file->ctrl_z = true;
@@ -169,7 +169,7 @@ bool put_text(File* file, const char* text, std::size_t length)
     if (!file || !file->writing || file->failed)
         return false;
     for (std::size_t i = 0; i < length; ++i) {
-        if (file->text && text[i] == '\n' && !put_byte(file, '\r'))
+        if (!file->binary && text[i] == '\n' && !put_byte(file, '\r'))
             return false;
         if (!put_byte(file, text[i]))
             return false;
@@ -317,7 +317,7 @@ File* fopen(const char* path, const char* mode)
     file->fd = fd;
     file->drive = where.drive;
     file->writing = writing;
-    file->text = std::strchr(mode, 'b') == nullptr;
+    file->binary = std::strchr(mode, 'b') != nullptr;
     return file;
 }
 

@@ -104,11 +104,12 @@ std::string capability_bytes(const char* name)
     return bytes;
 }
 
-// The bytes that take the terminal off the screen, written by a handler in one write().
+// The bytes that take the terminal off the screen, written by a handler in one write(). The
+// cursor is shown after leaving: some terminals save its visibility with the screen.
 void prepare_restore_bytes()
 {
     std::string bytes;
-    for (const char* name : {"rmkx", "sgr0", "cnorm", "rmcup"})
+    for (const char* name : {"rmkx", "sgr0", "rmcup", "cnorm"})
         bytes += capability_bytes(name);
     restore_length = std::min(bytes.size(), sizeof restore_bytes);
     std::memcpy(restore_bytes, bytes.data(), restore_length);
@@ -192,22 +193,36 @@ void on_continue_signal(int)
 
 void on_window_change(int) { window_changed = 1; }
 
-// Installed before ncurses starts, so that ncurses keeps its hands off them. A signal the
-// user had ignored (nohup, a background job) stays ignored.
-void install_signal_handlers()
+// Ctrl+C while the terminal is not in raw mode goes where DOS sends it, from the start: a
+// path-changer may run before any screen, or without one. A Ctrl+C the user had ignored
+// (a background job) stays ignored.
+void install_interrupt_handler()
 {
-    const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
+    sigaction(SIGINT, nullptr, &previous_actions[SIGINT]);
+    if (previous_actions[SIGINT].sa_handler == SIG_IGN)
+        return;
+    struct sigaction interrupt {};
+    interrupt.sa_handler = on_interrupt_signal;
+    sigemptyset(&interrupt.sa_mask);
+    interrupt.sa_flags = SA_RESTART;  // an ignored Ctrl+C must not fail a file call
+    sigaction(SIGINT, &interrupt, nullptr);
+}
+
+// The other signals matter only once the screen is up (the terminal to restore, a repaint),
+// so a command that shows none spends no system calls on them. Installed before ncurses
+// starts, so that ncurses keeps its hands off them; a signal the user had ignored (nohup)
+// stays ignored.
+void install_screen_signal_handlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    const int fatal[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
     for (int sig : fatal) {
         sigaction(sig, nullptr, &previous_actions[sig]);
         if (previous_actions[sig].sa_handler != SIG_IGN)
             set_handler(sig, on_fatal_signal);
-    }
-    struct sigaction interrupt {};
-    sigaction(SIGINT, nullptr, &interrupt);
-    if (interrupt.sa_handler == on_fatal_signal) {
-        interrupt.sa_handler = on_interrupt_signal;
-        interrupt.sa_flags = SA_RESTART;  // an ignored Ctrl+C must not fail a file call
-        sigaction(SIGINT, &interrupt, nullptr);
     }
     struct sigaction old {};
     sigaction(SIGTSTP, nullptr, &old);
@@ -253,7 +268,6 @@ void configure_input()
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     typeahead(-1);  // no meta(): xterm would take its smm to send Alt+key as 8-bit bytes
     if (std::getenv("ESCDELAY") == nullptr)
@@ -262,6 +276,7 @@ void configure_input()
 
 bool open_screen()
 {
+    install_screen_signal_handlers();
     tcgetattr(tty.fd, &tty.shell_modes);
     std::setlocale(LC_CTYPE, "");
     tty.out = fdopen(fcntl(tty.fd, F_DUPFD_CLOEXEC, 0), "w");
@@ -274,11 +289,48 @@ bool open_screen()
     set_term(tty.curses);
     configure_input();
     draw_setup();
-    learn_modified_keys();
     prepare_restore_bytes();
     signal_shell_modes = tty.shell_modes;
     tcgetattr(tty.fd, &signal_program_modes);
+    // Until it has been suspended once, ncurses flushes its output at every cursor movement
+    // (a first frame took 55 write() calls). Leaving at once, before anything is drawn and
+    // before keypad mode (which flushes too), makes every update from the first frame on a
+    // single write(); update_screen() comes back.
+    endwin();
     return true;
+}
+
+// ncurses leaves the screen; the cursor, whose visibility the drawing sends itself, is shown
+// once the main screen is back (which may restore the visibility it had when it was left).
+void leave_screen()
+{
+    if (isendwin())
+        return;  // left already, and nothing drawn since
+    endwin();
+    const std::string show = capability_bytes("cnorm");
+    ssize_t ignored = write(tty.fd, show.data(), show.size());
+    (void)ignored;
+    draw_invalidate();
+}
+
+// Draws. When ncurses is off the screen (at the first frame, and after a suspension) it
+// comes back in the update, keypad mode with it; ncurses then sends keypad mode once more,
+// in a write() of its own, when told of it (or it would at its first key read, inside the
+// update of the first key).
+void update_screen(bool full)
+{
+    if (!isendwin()) {
+        draw_screen(full);
+        return;
+    }
+    draw_send("smkx");
+    draw_screen(true);
+    keypad(stdscr, TRUE);
+    static bool keys_learnt = false;  // the key table exists once keypad mode is on
+    if (!keys_learnt) {
+        keys_learnt = true;
+        learn_modified_keys();
+    }
 }
 
 void lose_terminal()
@@ -298,7 +350,7 @@ void handle_resize()
     if (ioctl(tty.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resizeterm(size.ws_row, size.ws_col);
     clearok(curscr, TRUE);
-    draw_screen(true);
+    update_screen(true);
 }
 
 // The screen up, entering it or coming back to it. False when there is no terminal.
@@ -313,7 +365,7 @@ bool screen_enter()
         clearok(curscr, TRUE);
         draw_invalidate();
         handle_resize();
-        draw_screen(true);
+        update_screen(true);
         return true;
     case Screen::off: break;
     }
@@ -323,9 +375,10 @@ bool screen_enter()
         lose_terminal();
         return false;
     }
+    // The first frame is drawn by the next refresh, with what the program has drawn by then.
     tty.screen = Screen::active;
     screen_shown = 1;
-    draw_screen(true);
+    draw_invalidate();
     return true;
 }
 
@@ -335,14 +388,12 @@ void handle_reentry()
     if (!screen_reenter || tty.screen != Screen::active)
         return;
     screen_reenter = 0;
-    // Straight to the terminal: ncurses has flushed all it had after its last update.
-    const std::string enter = capability_bytes("smcup") + capability_bytes("smkx");
-    ssize_t ignored = write(tty.fd, enter.data(), enter.size());
-    (void)ignored;
+    // Ahead of the repaint, in the same write() (the restore showed the cursor first).
+    draw_send("smcup");
+    draw_send("smkx");
     // The restore reset the attributes and showed the cursor: ncurses is told so, lest it
     // skip sending what it thinks the terminal already has.
-    vidattr(A_NORMAL);
-    curs_set(1);
+    draw_attributes_reset();
     clearok(curscr, TRUE);
     draw_invalidate();
     draw_screen(true);
@@ -353,7 +404,7 @@ void handle_reentry()
 void deliver_curses_key(int key)
 {
     if (key == KEY_RESIZE) {
-        draw_screen(true);
+        update_screen(true);
         return;
     }
     const auto modified = tty.modified_keys.find(key);
@@ -459,6 +510,20 @@ void host_idle_until(std::int64_t deadline_ns)
         lose_terminal();
 }
 
+// A wait for a key: the screen brought up to date, then poll() with no timeout, which input,
+// a hang-up or a signal (a resize, a continue) ends. Without a terminal no key can come.
+bool host_wait_input()
+{
+    terminal_refresh();
+    if (tty.screen != Screen::active)
+        return false;
+    pollfd p{tty.fd, POLLIN, 0};
+    const int r = poll(&p, 1, -1);
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        lose_terminal();
+    return true;
+}
+
 void host_speaker(bool on, Word)
 {
     if (!on)
@@ -482,11 +547,12 @@ void terminal_install()
     machine_host.idle_until = host_idle_until;
     machine_host.speaker = host_speaker;
     machine_host.video_touched = host_video_touched;
+    machine_host.wait_input = host_wait_input;
     if (installed)
         return;
     installed = true;
     dos_ctrl_c_vector = get_vector(0x23);  // called once the BIOS is set up
-    install_signal_handlers();
+    install_interrupt_handler();
     std::atexit(terminal_shutdown);
 }
 
@@ -503,7 +569,7 @@ void terminal_refresh()
         return;
     handle_reentry();
     handle_resize();
-    draw_screen(false);
+    update_screen(false);
 }
 
 void terminal_suspend()
@@ -511,7 +577,7 @@ void terminal_suspend()
     if (tty.screen != Screen::active)
         return;
     screen_shown = 0;
-    endwin();
+    leave_screen();
     tty.screen = Screen::suspended;
 }
 
@@ -519,7 +585,7 @@ void terminal_shutdown()
 {
     if (tty.screen == Screen::active) {
         screen_shown = 0;
-        endwin();
+        leave_screen();
     }
     if (tty.curses != nullptr) {
         delscreen(tty.curses);

@@ -1,39 +1,84 @@
 // The emulated 80 x 25 text screen drawn on the terminal: only cells whose two bytes differ
 // from the shadow copy are handed to ncurses, which in turn sends only what changed on the
-// terminal. The PC screen is centred in a larger terminal and cropped evenly on each side in
-// a smaller one (so the middle of the screen, where pop-ups sit, stays in view).
+// terminal. The PC screen is centred in a larger terminal; in a smaller one the visible
+// window follows the cells the latest update changed (see draw_window_start). Under NO_COLOR
+// no colour is sent: light backgrounds become reverse video and bright foregrounds bold.
 #define _XOPEN_SOURCE_EXTENDED 1
 #include "terminal_draw.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>
 
 #include <curses.h>
 #include <langinfo.h>
+#include <term.h>
 
 #include "bda.h"
 #include "bios.h"
 #include "machine.h"
 #include "terminal_glyphs.h"
 
+// ncurses' own character output, into the buffer of the screen being updated (exported by
+// libtinfo since ncurses 5.0; the headers only declare the putchar() form).
+extern "C" int _nc_outch(int);
+
 namespace {
 
 constexpr int screen_rows = 25;
 
+// The PC screen (rows, cols), the terminal (term_rows, term_cols) and the adapter.
 struct Geometry {
-    int rows = 0, cols = 0, lines = 0, columns = 0;
+    int rows = 0, cols = 0, term_rows = 0, term_cols = 0;
     bool mono = false;
+    bool same_screen(const Geometry& o) const
+    {
+        return rows == o.rows && cols == o.cols && mono == o.mono;
+    }
     bool operator==(const Geometry&) const = default;
+};
+
+// Lines or columns [first, last] of the PC screen; empty when last < first.
+struct Span {
+    int first = INT_MAX, last = -1;
+    bool empty() const { return last < first; }
+    int length() const { return last - first + 1; }
+    bool holds(int v) const { return v >= first && v <= last; }
+    void add(int v)
+    {
+        first = std::min(first, v);
+        last = std::max(last, v);
+    }
+};
+
+// The cells an update changed, and the one it wrote last (where the eye goes: a pick list
+// draws its bar last, a pop-up its selected button).
+struct Update {
+    Span rows, cols;
+    int focus_row = 0, focus_col = 0;
+};
+
+// The PC screen cell shown in the terminal's top-left corner (negative: a margin, when the
+// terminal is larger).
+struct View {
+    int row = 0, col = 0;
+    bool operator==(const View&) const = default;
 };
 
 struct DrawState {
     DrawCapabilities caps;
+    bool plain = false;                       // NO_COLOR: attributes only, by lightness
     std::array<bool, 256> locale_can_show{};  // outside UTF-8: the glyph has a narrow form
-    std::vector<std::uint8_t> shadow;
+    std::vector<std::uint8_t> shadow;         // what the terminal was last given, cell by cell
+    std::vector<int> changed;                 // cells that differ from the shadow
     Geometry geometry;
+    Update update;  // the latest update that changed anything
+    View view;
+    bool view_known = false;
     bool valid = false;
     int cursor_visibility = -1;
     int cursor_y = -1, cursor_x = -1;
@@ -76,9 +121,31 @@ void learn_locale_glyphs()
     }
 }
 
+// How light each PC colour looks: Rec. 601 luma of the colour adapter's text palette
+// (00h/55h/AAh/FFh levels, brown with half green), 0-255.
+constexpr std::array<int, 16> colour_lightness = {0,  19,  100, 119, 51,  70,  101, 170,
+                                                  85, 104, 185, 204, 136, 155, 236, 255};
+static_assert(colour_lightness.size() == 16);
+
+// NO_COLOR: a cell whose background is lighter than its foreground in reverse video, a bright
+// foreground in bold, so a bar or a selected button stays apart from its neighbours.
+CellStyle plain_style(std::uint8_t attribute)
+{
+    CellStyle s;
+    const int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
+    s.fg = s.bg = 0;
+    s.blink = (attribute & 0x80) != 0;
+    s.bold = fg >= 8;
+    s.reverse = colour_lightness[bg] > colour_lightness[fg];
+    s.invisible = fg == bg;
+    return s;
+}
+
 CellStyle style_of(std::uint8_t attribute, bool mono)
 {
     const bool sixteen = state.caps.colours == 16;
+    if (state.plain && !mono)
+        return plain_style(attribute);
     if (mono)
         return mono_style(attribute, sixteen);
     CellStyle s = colour_style(attribute, sixteen);
@@ -132,8 +199,8 @@ Geometry current_geometry()
     g.cols = peek16(bda_segment, bda_video_columns);
     if (g.cols < 1 || g.cols > 132)
         g.cols = 80;
-    g.lines = LINES;
-    g.columns = COLS;
+    g.term_rows = LINES;
+    g.term_cols = COLS;
     g.mono = display_segment() == video_segment_mono;
     return g;
 }
@@ -151,20 +218,20 @@ void set_cursor_visibility(int visible)
 {
     if (visible == state.cursor_visibility)
         return;
-    curs_set(visible);
+    draw_send(visible ? "cnorm" : "civis");
     state.cursor_visibility = visible;
 }
 
 // Places the cursor; true when it moved or changed visibility.
-bool place_cursor(const Geometry& g, int top, int left)
+bool place_cursor(const Geometry& g, const View& view)
 {
     const Byte page = peek8(bda_segment, bda_active_page);
     const Word position = peek16(bda_segment, Word(bda_cursor_positions + 2 * (page & 7)));
     const Word shape = peek16(bda_segment, bda_cursor_shape);
     const int row = high_byte(position), col = low_byte(position);
-    const int y = row + top, x = col + left;
+    const int y = row - view.row, x = col - view.col;
     const bool shown = (high_byte(shape) & 0x20) == 0 && row < g.rows && col < g.cols && y >= 0 &&
-                       y < g.lines && x >= 0 && x < g.columns;
+                       y < g.term_rows && x >= 0 && x < g.term_cols;
     const bool changed = shown != (state.cursor_visibility == 1) ||
                          (shown && (y != state.cursor_y || x != state.cursor_x));
     if (shown)
@@ -173,6 +240,60 @@ bool place_cursor(const Geometry& g, int top, int left)
     state.cursor_y = y;
     state.cursor_x = x;
     return changed;
+}
+
+int follow(int extent, int size, int current, const Span& changed, int focus)
+{
+    return draw_window_start(extent, size, current, changed.first, changed.last, focus);
+}
+
+// The cell the program wrote last on the shown page, or -1 when that was elsewhere.
+int last_written_cell(const Geometry& g)
+{
+    const std::uint8_t* page = page_memory();
+    const std::uint32_t base = std::uint32_t(page - memory_pointer(0, 0));
+    const std::uint32_t last = video_memory_last_write();
+    if (last < base || last >= base + std::uint32_t(g.rows * g.cols * 2))
+        return -1;
+    return int((last - base) / 2);
+}
+
+// Compares video memory with the shadow: the changed cells, and the update they make.
+void find_changes(const Geometry& g, const std::uint8_t* memory)
+{
+    state.changed.clear();
+    Update u;
+    for (int i = 0; i < g.rows * g.cols; ++i) {
+        if (memory[2 * i] == state.shadow[2 * i] && memory[2 * i + 1] == state.shadow[2 * i + 1])
+            continue;
+        state.changed.push_back(i);
+        u.rows.add(i / g.cols);
+        u.cols.add(i % g.cols);
+    }
+    if (state.changed.empty())
+        return;
+    const int focus = last_written_cell(g);
+    const bool inside = focus >= 0 && u.rows.holds(focus / g.cols) && u.cols.holds(focus % g.cols);
+    u.focus_row = inside ? focus / g.cols : (u.rows.first + u.rows.last) / 2;
+    u.focus_col = inside ? focus % g.cols : (u.cols.first + u.cols.last) / 2;
+    state.update = u;
+}
+
+View follow_update(const Geometry& g)
+{
+    View current = state.view;
+    if (!state.view_known)
+        current = {(g.rows - g.term_rows) / 2, (g.cols - g.term_cols) / 2};
+    const Update& u = state.update;
+    return {follow(g.rows, g.term_rows, current.row, u.rows, u.focus_row),
+            follow(g.cols, g.term_cols, current.col, u.cols, u.focus_col)};
+}
+
+void put_screen_cell(const Geometry& g, const View& view, const std::uint8_t* memory, int i)
+{
+    const int y = i / g.cols - view.row, x = i % g.cols - view.col;
+    if (y >= 0 && y < g.term_rows && x >= 0 && x < g.term_cols)
+        put_cell(y, x, memory[2 * i], memory[2 * i + 1], g.mono);
 }
 
 }  // namespace
@@ -184,7 +305,9 @@ DrawCapabilities draw_setup()
     if (!state.caps.utf8)
         learn_locale_glyphs();
     state.caps.colours = 0;
-    if (has_colors() && start_color() == OK) {
+    const char* no_color = std::getenv("NO_COLOR");
+    state.plain = no_color != nullptr && *no_color != '\0';
+    if (!state.plain && has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS >= 129)
             state.caps.colours = 16;
         else if (COLORS >= 8 && COLOR_PAIRS >= 57)
@@ -193,6 +316,29 @@ DrawCapabilities draw_setup()
     init_colour_pairs();
     return state.caps;
 }
+
+// Into ncurses' output buffer: curs_set() would flush the cursor's visibility in a write()
+// of its own, and putp() sends to standard output.
+void draw_send(const char* capability)
+{
+    const char* s = tigetstr(capability);
+    if (s != nullptr && s != reinterpret_cast<char*>(-1))
+        tputs(s, 1, _nc_outch);
+}
+
+int draw_window_start(int extent, int size, int current, int first, int last, int focus)
+{
+    if (size >= extent)
+        return -((size - extent) / 2);
+    int start = current;
+    if (first <= last && last - first + 1 <= size)
+        start = std::clamp(start, last - size + 1, first);
+    else if (first <= last)
+        start = focus - size / 2;
+    return std::clamp(start, 0, extent - size);
+}
+
+void draw_attributes_reset() { vid_puts(A_NORMAL, 0, nullptr, _nc_outch); }
 
 void draw_invalidate()
 {
@@ -203,30 +349,34 @@ void draw_invalidate()
 void draw_screen(bool full)
 {
     const Geometry g = current_geometry();
-    if (full || !state.valid || !(g == state.geometry)) {
-        state.geometry = g;
+    if (state.shadow.empty() || !g.same_screen(state.geometry)) {
+        // A new screen starts from what the terminal shows after werase(): blanks.
         state.shadow.assign(std::size_t(g.rows * g.cols * 2), 0);
-        werase(stdscr);
-        full = true;
+        for (std::size_t i = 0; i < state.shadow.size(); i += 2)
+            state.shadow[i] = ' ', state.shadow[i + 1] = 0x07;
+        state.update = {};
+        state.view_known = false;
     }
-    const int top = (g.lines - g.rows) / 2, left = (g.columns - g.cols) / 2;
     const std::uint8_t* memory = page_memory();
-    bool changed = full;
-    for (int row = 0; row < g.rows; ++row) {
-        for (int col = 0; col < g.cols; ++col) {
-            const std::size_t i = std::size_t(row * g.cols + col) * 2;
-            if (!full && memory[i] == state.shadow[i] && memory[i + 1] == state.shadow[i + 1])
-                continue;
-            state.shadow[i] = memory[i];
-            state.shadow[i + 1] = memory[i + 1];
-            changed = true;
-            const int y = row + top, x = col + left;
-            if (y >= 0 && y < g.lines && x >= 0 && x < g.columns)
-                put_cell(y, x, memory[i], memory[i + 1], g.mono);
-        }
+    find_changes(g, memory);
+    const View view = follow_update(g);
+    full = full || !state.valid || !(g == state.geometry) || !state.view_known ||
+           !(view == state.view);
+    state.geometry = g;
+    state.view = view;
+    state.view_known = true;
+    std::memcpy(state.shadow.data(), memory, state.shadow.size());
+    if (full) {
+        werase(stdscr);
+        for (int i = 0; i < g.rows * g.cols; ++i)
+            put_screen_cell(g, view, memory, i);
+    } else {
+        for (int i : state.changed)
+            put_screen_cell(g, view, memory, i);
     }
+    bool changed = full || !state.changed.empty();
     state.valid = true;
-    if (place_cursor(g, top, left))
+    if (place_cursor(g, view))
         changed = true;
     if (!changed)
         return;  // busy polling of the keyboard costs one comparison, no output

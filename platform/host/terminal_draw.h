@@ -14,7 +14,21 @@ struct DrawCapabilities {
 // Sets up colour pairs and the glyph forms for the current ncurses screen.
 DrawCapabilities draw_setup();
 // Draws the cells that changed since the last call (every cell when `full` or when the
-// terminal size or the video mode changed), places the cursor, and updates the terminal.
+// terminal size, the video mode or the visible window changed), places the cursor, and
+// updates the terminal.
 void draw_screen(bool full);
 // Forgets the terminal's state: the next draw_screen() repaints everything.
 void draw_invalidate();
+// One axis of the visible window: the first screen line (row or column) the terminal shows,
+// for a screen of `extent` cells on a terminal of `size`, the window now starting at
+// `current`, the cells [first, last] the latest update changed (none when last < first) and
+// the cell it wrote last. Negative when the terminal is larger: the screen is centred.
+// Otherwise the window moves as little as it must to show all the changed cells, and when
+// they do not fit it is centred on the cell written last; it never leaves the screen.
+int draw_window_start(int extent, int size, int current, int first, int last, int focus);
+// Resets the terminal's attributes through ncurses' output (vidattr() sends to standard
+// output), so that ncurses knows them to be normal.
+void draw_attributes_reset();
+// Puts a terminfo string (by capability name) into ncurses' output, so that it goes out with
+// the next update, in the same write().
+void draw_send(const char* capability);

@@ -26,6 +26,32 @@ Byte last_port_value;
 
 std::vector<MemoryMove>* move_log;
 
+struct FirstUseFill {
+    std::uint32_t first = 0, length = 0;
+    void (*fill)() = nullptr;
+};
+FirstUseFill first_use;
+
+// Runs the pending first-use fill when [linear, linear + bytes) reaches into its region.
+void touch(std::uint32_t linear, std::size_t bytes)
+{
+    if (first_use.fill && linear < first_use.first + first_use.length &&
+        first_use.first < linear + bytes) {
+        void (*fill)() = first_use.fill;
+        first_use.fill = nullptr;
+        fill();
+    }
+}
+
+constexpr std::uint32_t display_memory_first = 0xA0000, display_memory_bytes = 0x20000;
+std::uint32_t last_video_write;
+
+void note_write(std::uint32_t linear, std::size_t bytes)
+{
+    if (linear - display_memory_first < display_memory_bytes)
+        last_video_write = linear + std::uint32_t(bytes) - 1;
+}
+
 void do_nothing_handler() {}
 std::array<InterruptHandler, 256> vectors;
 
@@ -73,13 +99,13 @@ void default_video_touched() {}
 }  // namespace
 
 Registers cpu;
-MachineHost machine_host = {default_pump_input, default_idle_until, default_speaker,
-                            default_clock_ns, default_video_touched};
+MachineHost machine_host = {default_pump_input, default_idle_until,    default_speaker,
+                            default_clock_ns,   default_video_touched, nullptr};
 
 void machine_host_defaults()
 {
-    machine_host = {default_pump_input, default_idle_until, default_speaker, default_clock_ns,
-                    default_video_touched};
+    machine_host = {default_pump_input, default_idle_until,    default_speaker,
+                    default_clock_ns,   default_video_touched, nullptr};
 }
 
 void machine_reset()
@@ -96,6 +122,8 @@ void machine_reset()
     dynamic_fields.clear();
     last_port_read = 0;
     last_port_value = 0;
+    last_video_write = 0;
+    first_use = {};
     vectors.fill(do_nothing_handler);
     cpu = {};
     cpu.ds = program_data_segment;
@@ -107,6 +135,7 @@ void machine_reset()
 Byte peek8(Word seg, Word off)
 {
     std::uint32_t linear = linear_address(seg, off);
+    touch(linear, 1);
     refresh_dynamic(linear, 1);
     return memory[linear];
 }
@@ -114,19 +143,41 @@ Byte peek8(Word seg, Word off)
 Word peek16(Word seg, Word off)
 {
     std::uint32_t linear = linear_address(seg, off);
+    touch(linear, 2);
     refresh_dynamic(linear, 2);
     return make_word(memory[linear_address(seg, Word(off + 1))], memory[linear]);
 }
 
-void poke8(Word seg, Word off, Byte value) { memory[linear_address(seg, off)] = value; }
+void poke8(Word seg, Word off, Byte value)
+{
+    std::uint32_t linear = linear_address(seg, off);
+    touch(linear, 1);
+    note_write(linear, 1);
+    memory[linear] = value;
+}
 
 void poke16(Word seg, Word off, Word value)
 {
-    memory[linear_address(seg, off)] = low_byte(value);
+    std::uint32_t linear = linear_address(seg, off);
+    touch(linear, 2);
+    note_write(linear, 2);
+    memory[linear] = low_byte(value);
     memory[linear_address(seg, Word(off + 1))] = high_byte(value);
 }
 
-Byte* memory_pointer(Word seg, Word off) { return &memory[linear_address(seg, off)]; }
+Byte* memory_pointer(Word seg, Word off)
+{
+    std::uint32_t linear = linear_address(seg, off);
+    touch(linear, 1);
+    return &memory[linear];
+}
+
+void memory_fill_on_first_use(std::uint32_t first, std::uint32_t length, void (*fill)())
+{
+    first_use = {first, length, fill};
+}
+
+std::uint32_t video_memory_last_write() { return last_video_write; }
 
 void memory_dynamic(std::uint32_t first, std::uint32_t length, MemoryRefresh refresh)
 {
@@ -138,6 +189,7 @@ void memory_read(Word seg, Word off, void* to, std::size_t bytes)
     std::uint32_t linear = linear_address(seg, off);
     if (bytes == 0 || linear + bytes > memory_bytes)
         return;
+    touch(linear, bytes);
     record_move(linear, bytes, false);
     std::memcpy(to, &memory[linear], bytes);
 }
@@ -147,7 +199,9 @@ void memory_write(Word seg, Word off, const void* from, std::size_t bytes)
     std::uint32_t linear = linear_address(seg, off);
     if (bytes == 0 || linear + bytes > memory_bytes)
         return;
+    touch(linear, bytes);
     record_move(linear, bytes, true);
+    note_write(linear, bytes);
     std::memcpy(&memory[linear], from, bytes);
 }
 

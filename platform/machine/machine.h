@@ -41,6 +41,17 @@ void poke16(Word seg, Word off, Word value);
 // Raw view of memory for block copies (video memory); dynamic fields are not refreshed.
 Byte* memory_pointer(Word seg, Word off);
 
+// The linear address of the last byte written into the display adapters' memory
+// (A0000h-BFFFFh) by a poke or a block move, 0 before any: the display shows where the
+// latest drawing ended when it cannot show the whole screen.
+std::uint32_t video_memory_last_write();
+
+// A region filled on first use: `fill` runs once, before the first read, write or pointer
+// into [first, first + length) from now on, so memory nothing uses is never touched (video
+// memory reads as blank, yet a command that shows no screen never faults it in). One region;
+// machine_reset() forgets it.
+void memory_fill_on_first_use(std::uint32_t first, std::uint32_t length, void (*fill)());
+
 // A dynamic field: `refresh` is called before any peek of [first, first + length).
 using MemoryRefresh = void (*)(std::uint32_t linear);
 void memory_dynamic(std::uint32_t first, std::uint32_t length, MemoryRefresh refresh);
@@ -119,6 +130,9 @@ struct MachineHost {
     std::int64_t (*clock_ns)();
     // The video BIOS was called: the screen is in use (the host shows it from then on).
     void (*video_touched)();
+    // Blocks until input may be pending, with no deadline (a signal ends it too). False at
+    // once when no input can come; then, as with nullptr, the BIOS idles tick by tick.
+    bool (*wait_input)();
 };
 extern MachineHost machine_host;
 void machine_host_defaults();

@@ -127,25 +127,25 @@ TEST(TerminalScreen, ControlBytesInVideoMemoryShowAsGlyphs)
     EXPECT_EQ(s.bells(), 0);
 }
 
-TEST(TerminalScreen, CentredInALargerTerminalCroppedInASmallerOne)
+// Centred in a larger terminal; in a smaller one the window shows what the latest update
+// changed: the demo's first frame changes rows 5-24 and columns 0-59, which just fit 60 x 20.
+TEST(TerminalScreen, CentredInALargerTerminalFollowingTheDrawingInASmallerOne)
 {
     const struct {
         int rows, cols;
         int frame_row, frame_col;  // where the frame's top-left corner (5, 20) lands
-        bool key_line_shown;
-    } cases[] = {{30, 100, 7, 30, true}, {20, 60, 3, 10, false}, {25, 80, 5, 20, true}};
+        int key_row, key_col;      // where the key line (24, 0) lands
+    } cases[] = {{30, 100, 7, 30, 26, 10}, {20, 60, 0, 20, 19, 0}, {25, 80, 5, 20, 24, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols));
         Session s = demo({}, sized(c.rows, c.cols));
         ASSERT_TRUE(s.wait_idle());
         EXPECT_EQ(s.cell(c.frame_row, c.frame_col).ch, U'╔');
         EXPECT_EQ(s.cell(c.frame_row, c.frame_col + 39).ch, U'╗');
-        EXPECT_EQ(s.cell(c.frame_row, c.frame_col - 1).ch, U' ');
-        const int key_row = 24 + (c.rows - 25) / 2;
-        if (c.key_line_shown)
-            EXPECT_EQ(s.row_text(key_row).substr(std::size_t((c.cols - 80) / 2)), "key 0: none");
-        else
-            EXPECT_EQ(s.screen_text().find("key 0"), std::string::npos);
+        if (c.frame_col > 0) {
+            EXPECT_EQ(s.cell(c.frame_row, c.frame_col - 1).ch, U' ');
+        }
+        EXPECT_EQ(s.row_text(c.key_row).substr(std::size_t(c.key_col)), "key 0: none");
     }
 }
 

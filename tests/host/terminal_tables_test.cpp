@@ -9,6 +9,7 @@
 #include "bios.h"
 #include "keyboard.h"
 #include "machine.h"
+#include "terminal_draw.h"
 #include "terminal_glyphs.h"
 #include "terminal_keys.h"
 
@@ -157,6 +158,33 @@ TEST(TerminalColours, AttributeBytesOnAnMda)
     }
     EXPECT_TRUE(mono_style(0x0F, false).bold);
     EXPECT_EQ(mono_style(0x0F, false).fg, 7);
+}
+
+// ---- The visible window of a smaller terminal ----------------------------------------------
+
+TEST(TerminalWindow, FollowsTheLatestUpdate)
+{
+    const struct {
+        const char* what;
+        int extent, size, current, first, last, focus;
+        int start;
+    } cases[] = {
+        {"larger terminal: centred", 25, 30, 0, 3, 4, 4, -2},
+        {"same size", 80, 80, 5, 0, 79, 79, 0},
+        {"change in view: no move", 25, 12, 6, 8, 9, 9, 6},
+        {"change below: just enough", 25, 12, 0, 12, 13, 13, 2},
+        {"change above: just enough", 25, 12, 10, 3, 4, 4, 3},
+        {"nothing changed: stays", 25, 12, 7, 0, -1, 0, 7},
+        {"too long: centred on the last write", 25, 12, 0, 1, 23, 23, 13},
+        {"too long, last write at the top", 25, 12, 13, 1, 23, 1, 0},
+        {"too long, last write in the middle", 25, 12, 0, 0, 24, 12, 6},
+        {"never off the screen", 25, 12, 20, 0, -1, 0, 13},
+        {"columns: a 37-wide box in 60", 80, 60, 10, 21, 57, 57, 10},
+        {"columns: the whole row", 80, 60, 10, 0, 79, 79, 20},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(draw_window_start(c.extent, c.size, c.current, c.first, c.last, c.focus), c.start)
+            << c.what;
 }
 
 // ---- Keys ----

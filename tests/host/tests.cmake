@@ -23,3 +23,10 @@ if(benchmark_FOUND)
   target_compile_definitions(terminal_bytes_bench PRIVATE TERMINAL_DEMO="$<TARGET_FILE:terminal_demo>")
   add_dependencies(terminal_bytes_bench terminal_demo)
 endif()
+
+# The real program's pick list in small terminals and under NO_COLOR.
+add_executable(terminal_window_e2e ${CMAKE_CURRENT_LIST_DIR}/terminal_window_e2e.cpp)
+target_link_libraries(terminal_window_e2e PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
+target_compile_definitions(terminal_window_e2e PRIVATE TAVO_BINARY="$<TARGET_FILE:tavo>")
+add_dependencies(terminal_window_e2e tavo)
+gtest_discover_tests(terminal_window_e2e DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

@@ -2,6 +2,8 @@
 // services, the tick count, the PIT and the speaker gate.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "../support/screen.h"
 #include "bda.h"
 #include "bios.h"
@@ -295,6 +297,133 @@ TEST_F(Machine, ReadWaitsInTheHostUntilAKeyComes)
     int16(0x00);
     EXPECT_EQ(cpu.ax, 0x1C0D);
     EXPECT_EQ(fake_host::idle_calls, 3);
+}
+
+// ---- Video memory filled on first use ------------------------------------------------------
+
+// Blanked only when first used, yet it reads blank, and what is written before the first read
+// stays while the rest is blank.
+TEST_F(Machine, VideoMemoryIsBlankFromItsFirstUseWhicheverItIs)
+{
+    const struct {
+        const char* first_use;
+        bool poke_first;
+    } cases[] = {{"peek", false}, {"poke", true}, {"pointer", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first_use);
+        bios_reset({});
+        if (c.poke_first)
+            poke16(video_segment_colour, 160, 0x4F41);
+        if (std::string(c.first_use) == "pointer") {
+            const Byte* cells = memory_pointer(video_segment_colour, 0);
+            EXPECT_EQ(cells[0], ' ');
+            EXPECT_EQ(cells[1], 0x07);
+        }
+        EXPECT_EQ(peek16(video_segment_colour, 0), 0x0720);
+        EXPECT_EQ(peek16(video_segment_mono, 0xFFFE), 0x0720);
+        EXPECT_EQ(peek16(video_segment_colour, 160), c.poke_first ? 0x4F41 : 0x0720);
+    }
+}
+
+int region_fills = 0;
+
+TEST_F(Machine, FirstUseFillRunsOnceAndOnlyForItsRegion)
+{
+    region_fills = 0;
+    memory_fill_on_first_use(0x20000, 0x100, [] {
+        ++region_fills;
+        poke8(0x2000, 0x10, 0x5A);
+    });
+    peek8(0x1FFF, 0x000F);     // just below
+    poke8(0x2010, 0x0000, 1);  // just above
+    std::uint8_t block[16];
+    memory_read(0x1FFF, 0x0000, block, 16);  // ends just below
+    EXPECT_EQ(region_fills, 0);
+    memory_read(0x1FFF, 0x0008, block, 16);  // reaches in
+    EXPECT_EQ(region_fills, 1);
+    EXPECT_EQ(peek8(0x2000, 0x10), 0x5A);
+    peek8(0x2000, 0x20);
+    EXPECT_EQ(region_fills, 1);
+}
+
+// The display follows where the drawing ended: the last byte written into A0000h-BFFFFh by
+// a poke or a block move, and only there.
+TEST_F(Machine, LastWriteIntoVideoMemoryIsKnown)
+{
+    EXPECT_EQ(video_memory_last_write(), 0u);
+    poke16(video_segment_colour, 0x0100, 0x0741);
+    EXPECT_EQ(video_memory_last_write(), 0xB8101u);
+    const Byte row[4] = {'a', 7, 'b', 7};
+    memory_write(video_segment_colour, 0x0200, row, sizeof row);
+    EXPECT_EQ(video_memory_last_write(), 0xB8203u);
+    poke8(0x1000, 0x0000, 1);            // ordinary memory
+    poke8(video_segment_mono, 0x10, 1);  // the other text segment
+    EXPECT_EQ(video_memory_last_write(), 0xB0010u);
+    peek16(video_segment_colour, 0x0300);  // a read is not a write
+    EXPECT_EQ(video_memory_last_write(), 0xB0010u);
+}
+
+// ---- Waiting for a key ----------------------------------------------------------------------
+
+// A key loop that only polls the keyboard lets the host block until input (no timer wake-up);
+// a loop that also reads the tick count is woken tick by tick, as a timed wait needs, and so
+// is any loop when the host says no input can come (no terminal).
+int input_waits = 0;
+bool host_can_wait = true;
+
+TEST_F(Machine, KeyWaitsBlockUntilInputUnlessTheTickCountIsRead)
+{
+    const struct {
+        const char* loop;
+        bool reads_ticks, can_wait;
+    } cases[] = {{"polls only", false, true},
+                 {"polls and reads the tick count", true, true},
+                 {"polls only, no input can come", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loop);
+        bios_reset({});
+        fake_host::install();
+        input_waits = 0;
+        host_can_wait = c.can_wait;
+        machine_host.wait_input = [] {
+            ++input_waits;
+            return host_can_wait;
+        };
+        for (int i = 0; i < 1000; ++i) {
+            int16(0x01);
+            ASSERT_TRUE(cpu.zero);
+            if (c.reads_ticks)
+                peek16(bda_segment, bda_tick_count);
+        }
+        if (c.reads_ticks) {
+            EXPECT_EQ(input_waits, 0);
+            EXPECT_GT(fake_host::idle_calls, 0);
+        } else if (c.can_wait) {
+            // The first 99 polls run on; from the 100th on each empty poll waits (a real
+            // wait ends only with input or a signal).
+            EXPECT_EQ(input_waits, 1000 - 99);
+            EXPECT_EQ(fake_host::idle_calls, 0);
+        } else {
+            EXPECT_GT(input_waits, 0);
+            EXPECT_EQ(fake_host::idle_calls, input_waits);  // each refusal sleeps a tick
+        }
+    }
+}
+
+// Function 00h with nothing in the ring waits for input, and the key the host then delivers
+// ends the wait at once.
+TEST_F(Machine, ReadBlocksForInputAndTheKeyEndsItAtOnce)
+{
+    input_waits = 0;
+    machine_host.wait_input = [] {
+        if (++input_waits == 1)
+            keyboard_press(0x1E);
+        return true;
+    };
+    int16(0x00);
+    EXPECT_EQ(cpu.ax, 0x1E61);
+    EXPECT_EQ(input_waits, 1);
+    EXPECT_EQ(fake_host::idle_calls, 0);
 }
 
 }  // namespace

@@ -77,18 +77,24 @@ bool write_handle(Word handle, const char* data, std::size_t bytes, bool text)
 // The screen and the keyboard of a PC are always there.
 bool console_available() { return true; }
 
-int printf(const char* format, ...)
+int write_formatted(Word handle, const char* format, va_list args)
 {
     char buffer[512];
-    va_list args;
-    va_start(args, format);
     int length = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
     if (length < 0)
         return length;
     std::size_t bytes =
         std::size_t(length) < sizeof buffer ? std::size_t(length) : sizeof buffer - 1;
-    return write_handle(stdout_handle, buffer, bytes, true) ? length : -1;
+    return write_handle(handle, buffer, bytes, true) ? length : -1;
+}
+
+int printf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int length = write_formatted(stdout_handle, format, args);
+    va_end(args);
+    return length;
 }
 
 int atexit(void (*routine)())
@@ -140,18 +146,21 @@ extern "C" {
 FILE* stderr = &standard_error_stream;
 FILE* stdout = &standard_output_stream;
 
-int fprintf(FILE* stream, const char* format, ...)
+int printf(const char* format, ...)
 {
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    int length = vsnprintf(buffer, sizeof buffer, format, args);
+    int length = dos::write_formatted(1, format, args);
     va_end(args);
-    if (length < 0)
-        return length;
-    std::size_t bytes =
-        std::size_t(length) < sizeof buffer ? std::size_t(length) : sizeof buffer - 1;
-    Word handle = stream == stderr ? 2 : 1;
-    return dos::write_handle(handle, buffer, bytes, true) ? length : -1;
+    return length;
+}
+
+int fprintf(FILE* stream, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int length = dos::write_formatted(stream == stderr ? 2 : 1, format, args);
+    va_end(args);
+    return length;
 }
 }

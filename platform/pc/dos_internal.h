@@ -1,6 +1,8 @@
 // Inside the DOS back end: the INT 21h call and what the start-up code leaves.
 #pragma once
 
+#include <cstdarg>
+
 #include "machine.h"
 
 namespace dos {
@@ -20,6 +22,9 @@ inline Word near_offset(const void* pointer)
 
 // Writes `bytes` to a DOS handle, a line end becoming CR LF when `text` is set.
 bool write_handle(Word handle, const char* data, std::size_t bytes, bool text);
+// Formats into a buffer of 512 bytes and writes the text to a handle: printf and fprintf to
+// standard output and standard error. Returns the formatted length, or -1.
+int write_formatted(Word handle, const char* format, va_list args);
 
 // Runs the exit routines once (exit and the INT 23h exit), flushing nothing: streams are
 // written through at every fputs.

@@ -200,12 +200,32 @@ bool special_file(const std::string& host_path)
     return special;
 }
 
+// Whether the host entry must not be opened: it exists and is neither a regular file nor a
+// directory, or it is a symbolic link whose target is missing (special_file() or
+// dangling_link()). One lstat tells both for anything but a link. Leaves errno as it was.
+bool refused_entry(const std::string& host_path)
+{
+    int saved = errno;
+    struct stat info;
+    bool refused = false;
+    if (::lstat(host_path.c_str(), &info) == 0) {
+        if (!S_ISLNK(info.st_mode))
+            refused = !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+        else if (::stat(host_path.c_str(), &info) == 0)
+            refused = !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+        else
+            refused = errno == ENOENT;
+    }
+    errno = saved;
+    return refused;
+}
+
 // Opens a regular file without blocking on a FIFO or a device (O_NONBLOCK until fopen has
 // seen that it is a regular file). A refusal is an ordinary error (EACCES), never a device
 // fault: opening a FIFO without a reader fails with ENXIO, which would read as "not ready".
 int open_regular(const std::string& host_path, int flags)
 {
-    if (special_file(host_path) || dangling_link(host_path)) {
+    if (refused_entry(host_path)) {
         errno = EACCES;
         return -1;
     }
@@ -311,7 +331,8 @@ File* fopen(const char* path, const char* mode)
         ::close(fd);
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The status flags are those of the open: all but O_NONBLOCK stay.
+    ::fcntl(fd, F_SETFL, flags & O_APPEND);
     clear_stream(file);
     file->in_use = true;
     file->fd = fd;

@@ -40,8 +40,6 @@ constexpr std::uint32_t usage_checksum = 0x21b8afd7u;
 static_assert(checksum(TAVO_USAGE_TEXT) == usage_checksum,
               "the usage text and its checksum differ");
 
-constexpr const char* banner = "TAVO 1.0 - change drive and directory, and back again";
-
 std::int16_t raise(std::int16_t command, std::int16_t rank)
 {
     return rank > command ? rank : command;
@@ -59,6 +57,8 @@ const char* argument_holding(int argc, char** argv, const char* text)
 }
 
 }  // namespace
+
+const char banner[] = "TAVO " TAVO_VERSION " - change drive and directory, and back again";
 
 // In writable memory, as the program image holds it, so that damage to it is seen.
 char usage_text[] = TAVO_USAGE_TEXT;

@@ -16,6 +16,9 @@ enum Command : std::int16_t {
 constexpr std::int16_t parse_usage_shown = 5;
 constexpr std::int16_t parse_corrupted = 6;
 
+// The start-up banner, naming the program and its version (the build's project version).
+extern const char banner[];
+
 // The usage text as the program holds it, and whether it is still as it was built.
 extern char usage_text[];
 bool usage_intact();

@@ -3,7 +3,8 @@
 # The program is the build/tavo next to this script's folder (a source tree), else the
 # bin/tavo of the prefix it is installed under, else the first tavo on PATH.
 # With TAVO_RECORD=1 set before this file is loaded, every directory the shell changes to
-# is added to the history (tavo /A) when the next prompt is shown.
+# is added to the history (tavo /A) when the next prompt is shown. Tab completes DOS paths,
+# switches and, on an empty word, the history (completion/tavo.bash).
 
 __tavo_here=${BASH_SOURCE[0]%/*}
 [ "$__tavo_here" = "${BASH_SOURCE[0]}" ] && __tavo_here=.
@@ -15,25 +16,42 @@ elif [ -n "$__tavo_here" ] && [ -x "$__tavo_here/../../bin/tavo" ]; then
 else
     __tavo_bin=tavo
 fi
+
+# Completion: the copy installed for bash-completion under the same prefix, else the
+# copy of this source tree, unless the shell has one for tavo already.
+if ! complete -p tavo >/dev/null 2>&1; then
+    if [ -r "$__tavo_here/../bash-completion/completions/tavo" ]; then
+        # shellcheck source-path=SCRIPTDIR source=completion/tavo.bash
+        . "$__tavo_here/../bash-completion/completions/tavo"
+    elif [ -r "$__tavo_here/completion/tavo.bash" ]; then
+        # shellcheck source-path=SCRIPTDIR source=completion/tavo.bash
+        . "$__tavo_here/completion/tavo.bash"
+    fi
+fi
 unset __tavo_here
 
 tavo() {
     local file status dir dirs
-    file=$(mktemp "${TMPDIR:-/tmp}/tavo.XXXXXX") || return 1
+    if [ "$BASHPID" = "$$" ]; then
+        __tavo_handoff || return 1
+        file=$__tavo_file
+    else
+        # A subshell (a background job, a pipeline) runs beside the shell: a file of its own.
+        file=$(mktemp "${TMPDIR:-/tmp}/tavo.XXXXXX") || return 1
+    fi
     TAVO_CD_FILE=$file command "$__tavo_bin" "$@"
     status=$?
     # 137 is death by SIGKILL, which the program cannot catch: the terminal is left as
     # its pick list had it. See __tavo_restore_tty.
     [ "$status" -eq 137 ] && __tavo_restore_tty
-    dir= dirs=
-    # Read as bytes: in a UTF-8 locale bash would run a Latin-1 byte into the line break.
-    {
-        LC_ALL=C IFS= read -r dir
-        LC_ALL=C IFS= read -r -d '' dirs
-    } <"$file"
-    command rm -f -- "$file"
-    # The other drives' directories, for the next run (one "C:\src" line each).
-    [ -n "$dirs" ] && export TAVO_DIRS="${dirs%$'\n'}"
+    # The directory, then the other drives' directories (one "C:\src" line each), for the
+    # next run: the whole file in one read, then split.
+    local text=''
+    IFS= read -r -d '' text <"$file"
+    [ "$file" = "$__tavo_file" ] || command rm -f -- "$file"
+    dir=${text%%$'\n'*} dirs=${text#*$'\n'}
+    dirs=${dirs%$'\n'}
+    [ -n "$dirs" ] && [ "$dirs" != "${TAVO_DIRS-}" ] && export TAVO_DIRS="$dirs"
     if [ -n "$dir" ] && [ "$dir" != "$PWD" ]; then
         builtin cd -- "$dir" || return
         # The program has already dealt with the history for its own change (/B and /S
@@ -42,6 +60,29 @@ tavo() {
     fi
     return "$status"
 }
+
+# The shell's hand-off file, made on first use (the one process this costs) and removed
+# when the shell exits; emptied before each run, so that a run that ends before its
+# hand-off (a malformed drive map, --version) leaves nothing to read. A file that is no
+# longer a plain file of ours (removed by a cleaner of the temporary directory) is made anew.
+__tavo_file=
+__tavo_handoff() {
+    if [[ -f $__tavo_file && ! -L $__tavo_file && -O $__tavo_file ]]; then
+        : >|"$__tavo_file"
+        return
+    fi
+    __tavo_file=$(mktemp "${TMPDIR:-/tmp}/tavo.XXXXXX") || return
+    [ -n "${__tavo_exit_set-}" ] && return
+    # The EXIT trap already there runs after the removal.
+    local previous
+    previous=$(trap -p EXIT)  # "trap -- 'command' EXIT", quoted for eval
+    __tavo_exit_before=
+    [ -n "$previous" ] && eval "__tavo_exit_command $previous"
+    # shellcheck disable=SC2016
+    trap -- '[ -n "$__tavo_file" ] && command rm -f -- "$__tavo_file"; eval "$__tavo_exit_before"' EXIT
+    __tavo_exit_set=1
+}
+__tavo_exit_command() { __tavo_exit_before=$3; }
 
 # The terminal after a SIGKILL of the program, on /dev/tty (standard output may be
 # redirected; nothing is done when /dev/tty does not open): from terminfo, keypad off,

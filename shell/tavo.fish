@@ -3,7 +3,8 @@
 # The program is the build/tavo next to this script's folder (a source tree), else the
 # bin/tavo of the prefix it is installed under, else the first tavo on PATH.
 # With TAVO_RECORD=1 set before this file is loaded, every directory the shell changes to
-# is added to the history (tavo /A).
+# is added to the history (tavo /A). Tab completes DOS paths, switches and, on an empty
+# word, the history (completion/tavo.fish).
 
 set -l __tavo_here (builtin realpath (dirname (status --current-filename)))
 if test -x "$__tavo_here/../build/tavo"
@@ -14,33 +15,67 @@ else
     set -g __tavo_bin tavo
 end
 
+# Completion: fish finds a tavo.fish of its completion path itself (the vendor copy); else
+# the copy installed under the same prefix, else the copy of this source tree.
+set -l __tavo_vendor
+for dir in $fish_complete_path
+    test -r $dir/tavo.fish; and set __tavo_vendor $dir/tavo.fish; and break
+end
+if not set -q __tavo_vendor[1]
+    for file in $__tavo_here/../fish/vendor_completions.d/tavo.fish $__tavo_here/completion/tavo.fish
+        if test -r $file
+            source $file
+            break
+        end
+    end
+end
+
 function tavo --description 'Change drive and directory, and back again'
-    set -l tmp /tmp
-    set -q TMPDIR[1]; and test -n "$TMPDIR"; and set tmp $TMPDIR
-    set -l file (mktemp "$tmp/tavo.XXXXXX"); or return 1
-    TAVO_CD_FILE=$file command $__tavo_bin $argv
+    __tavo_handoff; or return 1
+    TAVO_CD_FILE=$__tavo_file command $__tavo_bin $argv
     set -l tavo_status $status
     # 137 is death by SIGKILL, which the program cannot catch: the terminal is left as
     # its pick list had it. See __tavo_restore_tty.
     test $tavo_status -eq 137; and __tavo_restore_tty
-    set -l lines (string split0 <$file | string split \n)
-    command rm -f -- $file
-    # The other drives' directories, for the next run (one "C:\src" line each).
-    set -l dirs (string match -r -- '^[A-Za-z]:.*' $lines[2..-1])
-    if set -q dirs[1]
-        set -gx TAVO_DIRS (string join \n -- $dirs | string collect)
-    end
-    if test -n "$lines[1]"; and test "$lines[1]" != "$PWD"
+    # The directory, then the other drives' directories (one "C:\src" line each), for the
+    # next run. Read with builtins only, the bytes as they are.
+    set -l dir
+    set -l dirs
+    begin
+        read dir
+        read -z dirs
+    end <$__tavo_file
+    test -n "$dirs"; and test "$dirs" != "$TAVO_DIRS"; and set -gx TAVO_DIRS $dirs
+    if test -n "$dir"; and test "$dir" != "$PWD"
         # The program has already dealt with the history for its own change (/B and /S
         # keep it as it is): the recording handler lets this change pass.
         set -g __tavo_changing 1
-        builtin cd -- $lines[1]
+        builtin cd -- $dir
         set -l cd_status $status
         set -e __tavo_changing
         set -g __tavo_recorded $PWD
         test $cd_status -eq 0; or return $cd_status
     end
     return $tavo_status
+end
+
+# The shell's hand-off file, made on first use (the one process this costs) and removed
+# when the shell exits (the fish_exit event); emptied before each run, so that a run that
+# ends before its hand-off (a malformed drive map, --version) leaves nothing to read. A file
+# that is no longer a plain file of ours (removed by a cleaner of the temporary directory)
+# is made anew. fish runs a function in the shell itself, also when it is put in the
+# background (tavo &) or in a pipeline, so one file serves every run.
+function __tavo_handoff --description 'Empty or make the tavo hand-off file'
+    if not test -L "$__tavo_file"; and test -f "$__tavo_file" -a -O "$__tavo_file"
+        true >$__tavo_file
+        return 0
+    end
+    set -l tmp /tmp
+    set -q TMPDIR[1]; and test -n "$TMPDIR"; and set tmp $TMPDIR
+    set -g __tavo_file (mktemp "$tmp/tavo.XXXXXX"); or return 1
+end
+function __tavo_remove_handoff --on-event fish_exit --description 'Remove the tavo hand-off file'
+    set -q __tavo_file[1]; and command rm -f -- $__tavo_file
 end
 
 # The terminal after a SIGKILL of the program, on /dev/tty (standard output may be

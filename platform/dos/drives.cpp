@@ -16,6 +16,7 @@
 
 #include "codepage.h"
 #include "dos.h"
+#include "hints.h"
 #include "names.h"
 
 namespace dos {
@@ -151,6 +152,16 @@ bool name_host_directory(const std::string& path, int& drive, Components& names)
         }
     }
     return drive != 0;
+}
+
+// A host directory as DOS names it: its drive and the names below the drive's root.
+HostNaming dos_names(const std::string& path, int& drive, Components& names)
+{
+    if (!name_host_directory(path, drive, names))
+        return HostNaming::outside;
+    if (!dos_can_name(drives[drive].root, names))
+        return HostNaming::unnameable;
+    return HostNaming::named;
 }
 
 // ---- The drive map -------------------------------------------------------------------
@@ -303,7 +314,7 @@ bool take_host_directory(const std::string& path)
 {
     int drive;
     Components names;
-    if (!name_host_directory(path, drive, names) || !dos_can_name(drives[drive].root, names))
+    if (dos_names(path, drive, names) != HostNaming::named)
         return false;
     drives[drive].directory = names;
     drives[drive].known = true;
@@ -328,6 +339,8 @@ char* copy_out(const std::string& text, char* buffer, std::size_t size)
 }
 
 }  // namespace
+
+std::string tidied_host_path(const std::string& path) { return tidy_host_path(path); }
 
 std::vector<std::string> split(const std::string& text, bool (*separator)(char))
 {
@@ -356,8 +369,9 @@ bool boot(std::string& error)
     views_drop();
     if (!codepage::select_from_environment(error))
         return false;
+    // Set but empty is the same as not set: the default map.
     const char* map = std::getenv("TAVO_DRIVES");
-    if (map) {
+    if (map && *map) {
         if (!parse_map(map, error))
             return false;
     } else {
@@ -383,6 +397,8 @@ bool boot(std::string& error)
         // DOS cannot name where the program started: the current directory is unreadable.
         if (name_host_directory(start, drive, names))
             current = drive;
+        else
+            note_directory_outside(start);
         drives[current].known = false;
     }
     return true;
@@ -467,7 +483,50 @@ bool resolve(const char* path, Resolved& out)
     return true;
 }
 
+HostNaming name_host_path(const std::string& host_path, std::string& dos_path)
+{
+    int drive;
+    Components names;
+    HostNaming naming = dos_names(host_path, drive, names);
+    if (naming == HostNaming::named)
+        dos_path = std::string(1, letter_of(drive)) + ":" + join_dos(names);
+    return naming;
+}
+
+std::string drive_map_text()
+{
+    std::string map;
+    for (int d = 1; d <= drive_count; ++d) {
+        if (!drives[d].mapped)
+            continue;
+        map += std::string(map.empty() ? "" : ";") + letter_of(d) + ":=" + drives[d].root;
+        if (drives[d].read_only)
+            map += ",ro";
+    }
+    return map;
+}
+
+char free_drive_letter()
+{
+    for (int d = 4; d <= drive_count; ++d)
+        if (!drives[d].mapped)
+            return letter_of(d);
+    for (int d = 3; d >= 1; --d)
+        if (!drives[d].mapped)
+            return letter_of(d);
+    return 0;
+}
+
 std::string drive_root(int drive) { return mapped(drive) ? drives[drive].root : ""; }
+
+std::string dos_path_of(const std::string& host_path)
+{
+    int drive;
+    Components names;
+    if (!name_host_directory(host_path, drive, names) || !dos_can_name(drives[drive].root, names))
+        return "";
+    return std::string(1, letter_of(drive)) + ":" + join_dos(names);
+}
 
 char* _getdcwd(int drive, char* buffer, int size)
 {
@@ -484,7 +543,10 @@ char* _getdcwd(int drive, char* buffer, int size)
         return nullptr;
     }
     std::string text = std::string(1, letter_of(drive)) + ":" + join_dos(d.directory);
-    return copy_out(text, buffer, size < 0 ? 0 : std::size_t(size));
+    char* copied = copy_out(text, buffer, size < 0 ? 0 : std::size_t(size));
+    if (!copied && drive == current && size > 0)
+        note_directory_too_long(text, std::size_t(size - 1));
+    return copied;
 }
 
 char* _getcwd(char* buffer, int size) { return _getdcwd(0, buffer, size); }

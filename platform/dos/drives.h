@@ -27,11 +27,26 @@ std::vector<std::string> split(const std::string& text, bool (*separator)(char))
 
 // Host root of a mapped drive (1 = A); empty for a drive that is not mapped.
 std::string drive_root(int drive);
+// The DOS path ("D:\SYNC\TAVO.DAT") of an absolute host path, named by the drive with the
+// deepest root that holds it, each name by its DOS name (see dos_name); empty when no drive
+// holds it or one of its names is in a clash (see can_name).
+std::string dos_path_of(const std::string& host_path);
 
 // Finds the DOS name `name` in the host directory `directory` (see look_up in names.h):
 // the exact name first, else the byte-wise smallest name equal to it ignoring case.
 // Returns the host name as on disk, or empty.
 std::string find_entry(const std::string& directory, const std::string& name);
+
+// How a host directory is named by DOS (the drive with the deepest root that holds it).
+enum class HostNaming { named, outside, unnameable };
+// Names the host directory `host_path` (absolute) as DOS does: "D:\src\x", names as on disk.
+HostNaming name_host_path(const std::string& host_path, std::string& dos_path);
+// Tidies a host path: repeated slashes, "." and ".." collapsed, no trailing slash.
+std::string tidied_host_path(const std::string& path);
+// The drive map as TAVO_DRIVES would give it ("C:=/home/ann;Z:=/").
+std::string drive_map_text();
+// A letter that no drive uses (from D on, then C, B, A), or 0 when all are taken.
+char free_drive_letter();
 
 // The per-drive current directories, one "C:\src" line per mapped drive whose directory
 // is known, each ending in a line break: what the shell function carries in TAVO_DIRS.

@@ -13,6 +13,7 @@
 #include "dos.h"
 #include "drives.h"
 #include "handoff.h"
+#include "hints.h"
 #include "terminal.h"
 
 namespace dos {
@@ -54,6 +55,7 @@ void end_open_line()
         if (code == 0)
             code = exit_cannot_open;
     }
+    print_hints(code);
     ::_exit(code);
 }
 

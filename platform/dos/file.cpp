@@ -21,6 +21,7 @@
 
 #include "dos.h"
 #include "drives.h"
+#include "hints.h"
 #include "names.h"
 
 namespace dos {
@@ -252,6 +253,7 @@ int access(const char* path, int mode)
         return -1;
     if (!where.found) {  // the look-up has just seen that it is not there
         last_error = error_file_not_found;
+        note_missing_file(where.drive, where.dos_path, where.host_path);
         return -1;
     }
     int host_mode = F_OK;
@@ -265,6 +267,8 @@ int access(const char* path, int mode)
             errno = EACCES;  // a link to nothing is not a missing file
         return r;
     });
+    if (result != 0 && last_error == error_file_not_found)
+        note_missing_file(where.drive, where.dos_path, where.host_path);
     return result == 0 ? 0 : -1;
 }
 
@@ -427,31 +431,14 @@ std::string link_target(std::string host_path)
     return std::string(directory) + (directory[1] ? "/" : "") + name;
 }
 
-// The host path named as DOS names it, by the drive with the deepest root that holds it
-// (the first letter among equals); empty when no drive holds it or a name cannot stand in
-// a DOS path (CR, LF, a backslash).
+// The DOS name of a link's target (see dos_path_of); empty when DOS cannot name it, or when
+// the target's own name has only an alias: a rewrite renames the target away and creates
+// it again by name, which would create a file named by the alias instead.
 std::string dos_name_of(const std::string& host_path)
 {
-    std::string best;
-    std::size_t best_length = 0;
-    for (int drive = 1; drive <= 26; ++drive) {
-        std::string root = drive_root(drive);
-        char canonical[PATH_MAX];
-        if (root.empty() || !::realpath(root.c_str(), canonical))
-            continue;
-        std::string base = std::strcmp(canonical, "/") == 0 ? "" : canonical;
-        if (host_path.compare(0, base.size() + 1, base + "/") != 0 ||
-            (!best.empty() && base.size() <= best_length))
-            continue;
-        std::string rest = host_path.substr(base.size());
-        if (rest.find_first_of("\r\n\\") != std::string::npos)
-            continue;
-        for (char& c : rest)
-            c = c == '/' ? '\\' : c;
-        best = std::string(1, char('A' + drive - 1)) + ":" + rest;
-        best_length = base.size();
-    }
-    return best;
+    if (host_path.empty() || dos_name(host_path.substr(host_path.rfind('/') + 1)).alias)
+        return "";
+    return dos_path_of(host_path);
 }
 }  // namespace
 

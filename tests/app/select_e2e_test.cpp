@@ -315,7 +315,8 @@ Ended run_without_terminal(const std::vector<std::string>& environment, const fs
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         dup2(out[1], 1);
-        dup2(out[1], 2);
+        // Standard error holds the hints for a Linux user; the messages are on standard output.
+        dup2(null, 2);
         close(out[0]);
         if (chdir(cwd.c_str()) != 0)
             _exit(120);

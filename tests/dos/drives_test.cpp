@@ -36,7 +36,6 @@ TEST(DriveMap, MalformedMapsAreRefusedWithTheReason)
          "TAVO_DRIVES, entry 1 \"D:=/mnt/cd,rw\": the only option after a comma is "
          "\"ro\" (read-only)"},
         {"D:=,ro", "TAVO_DRIVES, entry 1 \"D:=,ro\": the directory must be an absolute host path"},
-        {"", "TAVO_DRIVES names no drive; write it as C:=/home/ann;D:=/srv/data,ro;Z:=/"},
         {";;", "TAVO_DRIVES names no drive; write it as C:=/home/ann;D:=/srv/data,ro;Z:=/"},
     };
     for (const auto& c : cases) {
@@ -44,6 +43,16 @@ TEST(DriveMap, MalformedMapsAreRefusedWithTheReason)
         EXPECT_FALSE(boot_in("/", {{"TAVO_DRIVES", c.map}}, &error)) << c.map;
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(DriveMap, SetButEmptyIsTheDefaultMap)
+{
+    TempTree tree;
+    ASSERT_TRUE(boot_in(tree.root(), {{"TAVO_DRIVES", ""}, {"HOME", tree.root().c_str()}}));
+    EXPECT_EQ(dos::drive_map_text(), "C:=" + tree.root() + ";Z:=/");
+    char cwd[128];
+    ASSERT_NE(dos::_getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_STREQ(cwd, "C:\\");
 }
 
 TEST(DriveMap, EntriesTakeAnyCaseEmptyEntriesAndReadOnly)

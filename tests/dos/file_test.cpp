@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../support/scratch_drive.h"
 #include "dos.h"
+#include "names.h"
 
 using history_test::ScratchDrive;
 
@@ -240,6 +242,62 @@ TEST_F(DosFiles, TrueNameFollowsLinks)
     EXPECT_EQ(dos::_truename("D:\\SYSTEM", name, sizeof name), nullptr);
     EXPECT_EQ(dos::last_error, dos::error_access_denied);
     EXPECT_EQ(dos::_truename("D:\\ABSOLUTE", name, 8), nullptr);  // too long for the buffer
+}
+
+// Behind a link, the target's folders cross into DOS as every host name does: code-page
+// bytes (é is 82h in code page 437) or the alias. What DOS opens or creates by the true name
+// is the target itself. A target whose own name only an alias gives is refused: a file
+// created by that name would not be the target.
+TEST_F(DosFiles, TrueNameNamesTheTargetAsDosNamesHostNames)
+{
+    const std::string cjk = dos::alias_of("同步");
+    struct Case {
+        const char* folder;
+        const char* file;
+        bool exists;
+        std::string true_name;  // empty: refused
+    };
+    const Case cases[] = {
+        {"café", "hist.dat", true, "C:\\caf\x82\\hist.dat"},
+        {"同步", "hist.dat", true, "C:\\" + cjk + "\\hist.dat"},
+        {"back\\slash", "hist.dat", true, "C:\\" + dos::alias_of("back\\slash") + "\\hist.dat"},
+        {"同步", "café.dat", true, "C:\\" + cjk + "\\caf\x82.dat"},
+        {"café", "历史.dat", true, ""},
+        {"同步", "none.dat", false, "C:\\" + cjk + "\\none.dat"},
+        {"café", "été.dat", false, "C:\\caf\x82\\\x82t\x82.dat"},
+        {"同步", "日志.dat", false, ""},
+    };
+    auto target = [&](const Case& c) { return drive.root() + "/" + c.folder + "/" + c.file; };
+    auto link = [&](const Case& c) { return "C:\\LINK" + std::to_string(&c - cases); };
+    for (const Case& c : cases) {
+        ::mkdir((drive.root() + "/" + c.folder).c_str(), 0755);
+        if (c.exists)
+            std::ofstream(target(c), std::ios::binary) << "x\r\n";
+        ASSERT_EQ(::symlink(target(c).c_str(), drive.host(link(c)).c_str()), 0);
+    }
+    dos::views_drop();  // laid out behind the DOS layer's back
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.file);
+        char name[128];
+        const char* got = dos::_truename(link(c).c_str(), name, sizeof name);
+        if (c.true_name.empty()) {
+            EXPECT_EQ(got, nullptr);
+            EXPECT_EQ(dos::last_error, dos::error_access_denied);
+            continue;
+        }
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(std::string(got), c.true_name);
+        dos::File* file = dos::fopen(name, c.exists ? "r" : "w");
+        EXPECT_NE(file, nullptr);
+        if (!file)
+            continue;
+        char line[8] = "";
+        if (c.exists) {
+            EXPECT_STREQ(dos::fgets(line, sizeof line, file), "x\n");
+        }
+        EXPECT_EQ(dos::fclose(file), 0);
+        EXPECT_EQ(::access(target(c).c_str(), F_OK), 0) << "the target itself";
+    }
 }
 
 }  // namespace

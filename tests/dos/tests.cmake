@@ -5,3 +5,8 @@ tavo_unit_test(dos_file_test
   ${CMAKE_CURRENT_LIST_DIR}/file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../support/scratch_drive.cpp)
 tavo_unit_test(dos_critical_test ${CMAKE_CURRENT_LIST_DIR}/critical_test.cpp)
+# The real binary where the host's command line meets DOS: host paths, habits, hints and
+# the completion mode.
+tavo_unit_test(dos_host_boundary_test ${CMAKE_CURRENT_LIST_DIR}/host_boundary_test.cpp)
+target_compile_definitions(dos_host_boundary_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>")
+add_dependencies(dos_host_boundary_test tavo)

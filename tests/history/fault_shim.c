@@ -116,11 +116,16 @@ static int track(int fd, int watch)
     return fd;
 }
 
-static int open_common(const char* symbol, const char* path, int flags, mode_t m)
+typedef int (*open_function)(const char*, int, ...);
+
+/* `real`: the wrapper's own pointer to the next definition of `symbol`, looked up once. */
+static int open_common(open_function* real, const char* symbol, const char* path, int flags,
+                       mode_t m)
 {
-    REAL(int, symbol, const char*, int, ...);
+    if (!*real)
+        *real = (open_function)dlsym(RTLD_NEXT, symbol);
     FAIL_IF(watched_open(path, flags), "open");
-    return track(real(path, flags, m), watched_open(path, flags));
+    return track((*real)(path, flags, m), watched_open(path, flags));
 }
 
 int open(const char* path, int flags, ...)
@@ -129,11 +134,8 @@ int open(const char* path, int flags, ...)
     va_start(a, flags);
     mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0;
     va_end(a);
-    static int (*real)(const char*, int, ...);
-    if (!real)
-        real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
-    FAIL_IF(watched_open(path, flags), "open");
-    return track(real(path, flags, m), watched_open(path, flags));
+    static open_function real;
+    return open_common(&real, "open", path, flags, m);
 }
 
 int open64(const char* path, int flags, ...)
@@ -142,7 +144,8 @@ int open64(const char* path, int flags, ...)
     va_start(a, flags);
     mode_t m = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0;
     va_end(a);
-    return open_common("open64", path, flags, m);
+    static open_function real;
+    return open_common(&real, "open64", path, flags, m);
 }
 
 int openat(int dir, const char* path, int flags, ...)
@@ -157,7 +160,11 @@ int openat(int dir, const char* path, int flags, ...)
     return track(real(dir, path, flags, m), watch);
 }
 
-int __open_2(const char* path, int flags) { return open_common("__open_2", path, flags, 0); }
+int __open_2(const char* path, int flags)
+{
+    static open_function real;
+    return open_common(&real, "__open_2", path, flags, 0);
+}
 
 ssize_t read(int fd, void* buffer, size_t size)
 {

@@ -6,6 +6,7 @@
 // messages, the history byte for byte and that no C:\TAVO.TMP is left.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -142,6 +144,20 @@ std::string read_link(const std::string& path)
     char text[4096];
     ssize_t n = ::readlink(path.c_str(), text, sizeof text);
     return n < 0 ? "" : std::string(text, static_cast<std::size_t>(n));
+}
+
+// The names in a host folder, sorted.
+std::vector<std::string> entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(listing))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        ::closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class Hostile : public testing::Test {
@@ -534,6 +550,57 @@ TEST_F(Linked, InterruptedRewriteIsRecoveredBesideTheTarget)
     EXPECT_EQ(read_link(link()), target);
     EXPECT_EQ(read_host(target), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
     EXPECT_NE(::access((drive.host("C:\\SYNC") + "/TAVO.TMP").c_str(), F_OK), 0);
+}
+
+// A synced folder whose name is not ASCII: one the code page holds (é), one DOS names by
+// its alias (CJK). The rewrite and the recovery of an interrupted one happen beside the
+// target all the same.
+TEST_F(Linked, TargetInAFolderNamedOutsideAsciiIsRewrittenBesideIt)
+{
+    for (const char* folder : {"café", "同步"}) {
+        SCOPED_TRACE(folder);
+        const std::string synced = drive.host("C:\\SYNC") + "/" + folder;
+        ASSERT_EQ(::mkdir(synced.c_str(), 0755), 0);
+        const std::string target = synced + "/TAVO.DAT";
+        const std::string temp = synced + "/TAVO.TMP";
+        ::unlink(link().c_str());
+        ASSERT_EQ(::symlink(target.c_str(), link().c_str()), 0);
+        std::ofstream(target, std::ios::binary) << h3;
+        Result r = tavo_at_home({"C:\\W"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_link(link()), target);
+        EXPECT_EQ(read_host(target), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+        EXPECT_NE(::access(temp.c_str(), F_OK), 0);
+        EXPECT_NE(::access(drive.host("C:\\HOME\\TAVO.TMP").c_str(), F_OK), 0);
+        // Killed after the rename: the old copy alone, beside the target.
+        ASSERT_EQ(::rename(target.c_str(), temp.c_str()), 0);
+        r = tavo_at_home({"/B"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_link(link()), target);
+        EXPECT_EQ(read_host(target), dos_lines({"4 2", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+        EXPECT_NE(::access(temp.c_str(), F_OK), 0);
+    }
+}
+
+// A target whose own name only an alias gives: the swap renames it away and creates the
+// new history by name, which would make a file named by the alias beside it while the link
+// dangled. Refused, with nothing renamed or created.
+TEST_F(Linked, TargetNamedOnlyByAnAliasIsRefused)
+{
+    const std::string synced = drive.host("C:\\SYNC") + "/同步";
+    ASSERT_EQ(::mkdir(synced.c_str(), 0755), 0);
+    const std::string target = synced + "/历史.dat";
+    ASSERT_EQ(::symlink(target.c_str(), link().c_str()), 0);
+    std::ofstream(target, std::ios::binary) << h3;
+    for (const char* command : {"C:\\W", "/B"}) {
+        SCOPED_TRACE(command);
+        Result r = tavo_at_home({command});
+        EXPECT_EQ(r.status, cannot_open);
+        EXPECT_EQ(r.out, banner + read_dat);
+        EXPECT_EQ(read_host(target), h3);
+        EXPECT_EQ(read_link(link()), target);
+        EXPECT_EQ(entries(synced), std::vector<std::string>{"历史.dat"});
+    }
 }
 
 TEST_F(Linked, DanglingLinkWithNothingToRecoverIsRefused)

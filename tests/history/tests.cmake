@@ -8,6 +8,13 @@ tavo_unit_test(history_test
 add_library(history_fault_shim SHARED ${CMAKE_CURRENT_LIST_DIR}/fault_shim.c)
 target_link_libraries(history_fault_shim PRIVATE dl)
 set_target_properties(history_fault_shim PROPERTIES PREFIX "")
+# Each of the shim's open wrappers calls the definition of its own symbol.
+add_executable(history_fault_shim_probe ${CMAKE_CURRENT_LIST_DIR}/fault_shim_probe.c)
+add_test(NAME history_fault_shim_own_symbols
+  COMMAND history_fault_shim_probe ${CMAKE_CURRENT_BINARY_DIR}/fault_shim_probe.out)
+set_tests_properties(history_fault_shim_own_symbols PROPERTIES TIMEOUT 10
+  ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:history_fault_shim>")
+add_dependencies(history_fault_shim_probe history_fault_shim)
 
 add_executable(history_sweep ${CMAKE_CURRENT_LIST_DIR}/sweep.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/../support/scratch_drive.cpp)

@@ -21,7 +21,7 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; t
 fi
 
 # Exactly these files, nothing else (no README, no build files).
-expected=$'bin/tavo\nshare/doc/tavo/TAVO.TXT\nshare/man/man1/tavo.1\nshare/tavo/tavo.bash\nshare/tavo/tavo.fish\nshare/tavo/tavo.zsh'
+expected=$'bin/tavo\nshare/bash-completion/completions/tavo\nshare/doc/tavo/TAVO.TXT\nshare/fish/vendor_completions.d/tavo.fish\nshare/man/man1/tavo.1\nshare/tavo/tavo.bash\nshare/tavo/tavo.fish\nshare/tavo/tavo.zsh\nshare/zsh/vendor-completions/_tavo'
 got=$(cd -- "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "installed files: expected [$expected], got [$got]"
 [ -x "$prefix/bin/tavo" ] || fail "bin/tavo is not executable"
@@ -29,6 +29,11 @@ for f in tavo.bash tavo.zsh tavo.fish; do
     cmp -s -- "$source/shell/$f" "$prefix/share/tavo/$f" || fail "share/tavo/$f differs from shell/$f"
 done
 cmp -s -- "$source/man/tavo.1" "$prefix/share/man/man1/tavo.1" || fail "man page differs from man/tavo.1"
+for pair in tavo.bash:bash-completion/completions/tavo _tavo:zsh/vendor-completions/_tavo \
+    tavo.fish:fish/vendor_completions.d/tavo.fish; do
+    cmp -s -- "$source/shell/completion/${pair%%:*}" "$prefix/share/${pair#*:}" ||
+        fail "share/${pair#*:} differs from shell/completion/${pair%%:*}"
+done
 cmp -s -- "$build/TAVO.TXT" "$prefix/share/doc/tavo/TAVO.TXT" || fail "TAVO.TXT differs from the build's"
 
 # The man page: rendered by man with groff's warnings on, nothing on the error stream, and
@@ -74,6 +79,34 @@ for shell in bash zsh fish; do
     [ -f "$work/c/TAVO.DAT" ] || fail "$shell: the change was not recorded in C:\\TAVO.DAT"
 done
 [ -z "$(ls -A -- "$work/tmp")" ] || fail "hand-off files left behind"
+
+# The installed functions load the completion installed in the shell's vendor place under
+# the same prefix; a copy the shell finds by itself (a vendor copy elsewhere) is left to it.
+where_loaded() {  # where_loaded SHELL SETUP: prints the file the completion came from
+    case $1 in
+    bash) bash --norc -c "$2 . '$prefix/share/tavo/tavo.bash'; shopt -s extdebug; declare -F _tavo | cut -d' ' -f3-" ;;
+    zsh) zsh -f -c "$2 source '$prefix/share/tavo/tavo.zsh'; print -r -- \${^fpath}/_tavo(N[1])" ;;
+    fish) fish --no-config -c "$2 source '$prefix/share/tavo/tavo.fish'; functions --details __tavo_complete_word" ;;
+    esac 2>&1 | { IFS= read -r file; [[ $file == /* ]] && file=$(realpath -m -- "$file"); printf '%s' "$file"; }
+}
+mkdir -p "$work/vendor"
+cp -- "$source/shell/completion/_tavo" "$source/shell/completion/tavo.fish" "$work/vendor/"
+for shell in bash zsh fish; do
+    command -v "$shell" >/dev/null || continue
+    case $shell in
+    bash) own="$prefix/share/bash-completion/completions/tavo" other="complete -F : tavo;" ;;
+    zsh) own="$prefix/share/zsh/vendor-completions/_tavo" other="fpath=('$work/vendor' \$fpath);" ;;
+    fish) own="$prefix/share/fish/vendor_completions.d/tavo.fish" other="set -p fish_complete_path '$work/vendor';" ;;
+    esac
+    got=$(where_loaded $shell "")
+    [ "$got" = "$own" ] || fail "$shell: completion loaded from [$got], expected [$own]"
+    got=$(where_loaded $shell "$other")
+    case $shell in
+    bash) [ -z "$got" ] || fail "bash: completion loaded from [$got] over one already set" ;;
+    zsh) [ "$got" = "$work/vendor/_tavo" ] || fail "zsh: _tavo found at [$got], expected the vendor copy" ;;
+    fish) [ "$got" = "n/a" ] || [ "$got" = - ] || fail "fish: completion loaded from [$got] over the vendor copy" ;;
+    esac
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "installed and working under the prefix"

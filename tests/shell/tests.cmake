@@ -1,6 +1,13 @@
 # The shell functions, each run in its real shell with awkward directory names.
 tavo_shell_tests(shell_function ${CMAKE_CURRENT_LIST_DIR}/shell_function.sh)
 
+# The hand-off file of each shell: one per shell, removed at exit, never shared with a
+# background run; host paths and habits through the function.
+tavo_shell_tests(shell_handoff ${CMAKE_CURRENT_LIST_DIR}/handoff_test.sh)
+
 # After a SIGKILL of the program while its list is up, the function of each shell puts the
 # terminal back (main screen, cursor, modes), in a pseudo-terminal read through libvterm.
 tavo_e2e_test(sigkill_e2e_test ${CMAKE_CURRENT_LIST_DIR}/sigkill_e2e_test.cpp)
+
+# Tab after tavo in each real interactive shell, in a pseudo-terminal read through libvterm.
+tavo_e2e_test(completion_e2e_test ${CMAKE_CURRENT_LIST_DIR}/completion_e2e_test.cpp)

@@ -1,0 +1,25 @@
+// Hints for a Linux user, on standard error after the program's own message: some failures
+// come from the way the host's directories meet DOS (a drive map that does not reach, a
+// directory deeper than DOS can name, no history yet), which the program's messages, kept
+// as they are, cannot explain. The DOS layer notes what it saw; the exit prints the hints
+// that the exit status confirms.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace dos {
+
+// The current directory's DOS form `dos_path` did not fit a buffer for `limit` characters.
+void note_directory_too_long(const std::string& dos_path, std::size_t limit);
+// The current directory `host_path` could not be named: no drive holds it.
+void note_directory_outside(const std::string& host_path);
+// A file looked for was not found (drive 1 = A, its DOS path below the root, its host path).
+void note_missing_file(int drive, const std::string& dos_path, const std::string& host_path);
+// A host directory given on the command line that no drive holds.
+void note_uncovered_directory(const std::string& host_path);
+
+// Writes the hints that apply to an exit with `status` to standard error.
+void print_hints(int status);
+
+}  // namespace dos

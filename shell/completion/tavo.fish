@@ -1,0 +1,16 @@
+# fish completion for tavo: switches, drive letters, the directories below a DOS path
+# (matched ignoring case, spelt as on disk, with a trailing backslash), host directories
+# for a word with a '/' or one starting with '.', and the history for an empty word. The
+# candidates come from the program itself (TAVO_COMPLETE=fish), which knows the drive map;
+# fish escapes them as the token is quoted ('C:\\src\\' or C:\\src\\). Installed in fish's
+# vendor_completions.d; shell/tavo.fish loads it when fish would not find it.
+
+function __tavo_complete_word --description 'Candidates for the word tavo is to complete'
+    set -l program tavo
+    set -q __tavo_bin[1]; and set program $__tavo_bin
+    # The token as the program will see it: quotes and backslashes taken as fish takes them.
+    set -l word (commandline -ct | string unescape)
+    TAVO_COMPLETE=fish command $program "$word" 2>/dev/null
+end
+# Kept in order (-k): the program gives it, the history most recent first.
+complete -c tavo -f -k -a '(__tavo_complete_word)'

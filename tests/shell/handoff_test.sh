@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The hand-off file of one shell's function (bash, zsh or fish), in that real shell: one
+# file for the shell, made on first use, emptied before each run and removed when the shell
+# exits (after an EXIT trap of the user's own, which still runs); a background run never
+# shares it; and host paths and habits through the function.
+# Usage: handoff_test.sh SHELL PROGRAM SHELL_DIR
+# shellcheck source-path=SCRIPTDIR/../support source=shell_test.sh
+. "${BASH_SOURCE[0]%/*}/../support/shell_test.sh"
+mkdir -p "$work/tree/shell" "$work/tree/build" "$work/c/src" "$work/c/sub" "$work/d/work" \
+    "$work/tmp" "$work/out"
+cp -- "$shell_dir/tavo.$shell" "$work/tree/shell/"
+# The program as the function finds it: a wrapper that logs the hand-off file of each run.
+printf '#!/bin/sh\nprintf "%%s\\n" "$TAVO_CD_FILE" >>"$OUT/files"\nexec "%s" "$@"\n' "$program" \
+    >"$work/tree/build/tavo"
+chmod +x "$work/tree/build/tavo"
+# A path-changer that takes its time, so that a background run outlives the next ones; it
+# leaves D:\\WORK as a host path.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nsleep 0.5\nprintf "%%s\\n" "$D/work" >"$TAVO_CD_FILE"\n' >"$work/bin/slow"
+chmod +x "$work/bin/slow"
+export C="$work/c" D="$work/d" OUT="$work/out" TMPDIR="$work/tmp" HOME="$work/c"
+export PATH="$work/bin:$PATH" TAVO_DRIVES="C:=$work/c;D:=$work/d"
+unset TAVO_DIRS TAVO_RECORD
+
+script="$work/script.$shell"
+case $shell in
+bash | zsh)
+    cat >"$script" <<'BODY'
+trap 'echo ran >"$OUT/user_trap"' EXIT
+. "FUNCTION"
+ls -A "$TMPDIR" >"$OUT/before_first"
+builtin cd -- "$C"
+tavo 'C:\SRC'; printf '%s' "$PWD" >"$OUT/first"
+ls -A "$TMPDIR" >"$OUT/after_first"
+tavo 'D:\WORK'; tavo C:; tavo 'C:\SUB'; printf '%s' "$PWD" >"$OUT/third"
+ls -A "$TMPDIR" >"$OUT/after_third"
+# Moved by the shell itself; then a run that ends before its hand-off must not take the
+# shell back to where the last run left it.
+builtin cd -- "$D/work"; builtin cd -- "$C"
+TAVO_DRIVES='C=oops' tavo 'D:\WORK'; printf '%s %s' $? "$PWD" >"$OUT/no_handoff"
+tavo --version >"$OUT/version"; printf '%s %s' $? "$PWD" >"$OUT/version_pwd"
+# A background run beside the shell's own runs: the shell goes only where its own runs say.
+tavo '/C:slow' 'D:\WORK' >/dev/null &
+tavo 'C:\SRC'; printf '%s' "$PWD" >"$OUT/beside"
+wait
+printf '%s' "$PWD" >"$OUT/after_background"
+tavo; printf '%s' "$PWD" >"$OUT/after_background_run"
+# Host paths and habits through the function.
+tavo "$D/work"; printf '%s' "$PWD" >"$OUT/host_absolute"
+tavo ../../c/sub/; printf '%s' "$PWD" >"$OUT/host_relative"
+tavo -; printf '%s %s' $? "$PWD" >"$OUT/dash"
+tavo ~/src; printf '%s' "$PWD" >"$OUT/host_home"
+BODY
+    ;;
+fish)
+    cat >"$script" <<'BODY'
+function __user_exit --on-event fish_exit; echo ran >$OUT/user_trap; end
+source "FUNCTION"
+ls -A $TMPDIR >$OUT/before_first
+builtin cd -- $C
+tavo 'C:\SRC'; printf '%s' $PWD >$OUT/first
+ls -A $TMPDIR >$OUT/after_first
+tavo 'D:\WORK'; tavo C:; tavo 'C:\SUB'; printf '%s' $PWD >$OUT/third
+ls -A $TMPDIR >$OUT/after_third
+builtin cd -- $D/work; builtin cd -- $C
+TAVO_DRIVES='C=oops' tavo 'D:\WORK'; printf '%s %s' $status $PWD >$OUT/no_handoff
+tavo --version >$OUT/version; printf '%s %s' $status $PWD >$OUT/version_pwd
+# fish runs a function in the shell itself, also with &: the run is a foreground one.
+tavo '/C:slow' 'D:\WORK' >/dev/null &
+printf '%s' $PWD >$OUT/beside
+tavo 'C:\SRC'
+printf '%s' $PWD >$OUT/after_background
+tavo; printf '%s' $PWD >$OUT/after_background_run
+tavo $D/work; printf '%s' $PWD >$OUT/host_absolute
+tavo ../../c/sub/; printf '%s' $PWD >$OUT/host_relative
+tavo -; printf '%s %s' $status $PWD >$OUT/dash
+tavo ~/src; printf '%s' $PWD >$OUT/host_home
+BODY
+    ;;
+*) echo "unknown shell $shell"; exit 2 ;;
+esac
+sed -i "s|FUNCTION|$work/tree/shell/tavo.$shell|" "$script"
+(cd "$work" && timeout 60 "$shell" "$script") </dev/null >"$work/log" 2>&1
+
+failures=0
+expect() {  # expect FILE TEXT WHAT
+    local got
+    got=$(cat -- "$OUT/$1" 2>/dev/null; printf x)
+    got=${got%x}
+    got=${got%$'\n'}
+    if [ "$got" != "$2" ]; then
+        printf '%s: %s: expected [%q], got [%q]\n' "$shell" "$3" "$2" "$got"
+        failures=$((failures + 1))
+    fi
+}
+expect before_first "" "no hand-off file before the first run"
+expect first "$work/c/src" "first run"
+handoff=$(cat -- "$OUT/after_first" 2>/dev/null)
+[[ $handoff == tavo.* && $handoff != *$'\n'* ]] ||
+    { echo "$shell: one hand-off file after the first run, got [$handoff]"; failures=$((failures + 1)); }
+expect third "$work/c/sub" "three more runs"
+expect after_third "$handoff" "the same one file after three more runs"
+expect no_handoff "8 $work/c" "a run without a hand-off leaves the shell where it is"
+expect version "TAVO 1.0 - change drive and directory, and back again" "--version prints the banner"
+expect version_pwd "0 $work/c" "--version leaves the shell where it is"
+if [ "$shell" = fish ]; then
+    expect beside "$work/d/work" "fish runs tavo & in the foreground"
+else
+    expect beside "$work/c/src" "the shell's run beside a background one"
+fi
+expect after_background "$work/c/src" "the background run does not move the shell"
+expect after_background_run "$work/c/src" "the next run does not take the background run's directory"
+expect host_absolute "$work/d/work" "a host path through the function"
+expect host_relative "$work/c/sub" "a relative host path through the function"
+expect dash "0 $work/d/work" "tavo - steps back"
+expect host_home "$work/c/src" "tavo ~/src through the function"
+expect user_trap "ran" "the user's own exit handler still runs"
+if [ -n "$(ls -A -- "$work/tmp")" ]; then
+    echo "$shell: hand-off files left after the shell exited: $(ls -A -- "$work/tmp")"
+    failures=$((failures + 1))
+fi
+# Every run of the shell itself used the shell's one file; a background run one of its own.
+shell_file="$work/tmp/$handoff"
+own=$(grep -c -x -F -- "$shell_file" "$OUT/files")
+others=$(grep -v -x -F -- "$shell_file" "$OUT/files" | sort -u | grep -c .)
+case $shell in
+fish) [ "$others" -eq 0 ] || { echo "fish: runs with another file: $others"; failures=$((failures + 1)); } ;;
+*) [ "$others" -eq 1 ] || { echo "$shell: background runs with a file of their own: $others, expected 1"; failures=$((failures + 1)); } ;;
+esac
+[ "$own" -ge 10 ] || { echo "$shell: runs with the shell's file: $own"; failures=$((failures + 1)); }
+if [ "$failures" -ne 0 ]; then
+    echo "--- shell output"; cat -- "$work/log"
+    echo "--- hand-off files"; cat -- "$OUT/files"
+    exit 1
+fi
+echo "$shell: one hand-off file, removed at exit, never shared with a background run"

@@ -366,10 +366,10 @@ bool boot(std::string& error)
         drive = Drive{};
     current = 0;
     working_host_directory.clear();
+    // Set but empty is the same as not set: the default map.
     views_drop();
     if (!codepage::select_from_environment(error))
         return false;
-    // Set but empty is the same as not set: the default map.
     const char* map = std::getenv("TAVO_DRIVES");
     if (map && *map) {
         if (!parse_map(map, error))

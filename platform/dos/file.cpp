@@ -22,6 +22,7 @@
 #include "dos.h"
 #include "drives.h"
 #include "hints.h"
+#include "large_tables.h"
 #include "names.h"
 
 namespace dos {
@@ -46,7 +47,7 @@ struct File {
 namespace {
 // The run time's table of streams: a fixed number of them, as on DOS.
 constexpr int max_open_files = 20;
-File files[max_open_files];
+TAVO_LARGE_TABLE File files[max_open_files];
 
 // Back to the state of an unused stream; the buffer's old bytes do not matter.
 void clear_stream(File* file) { std::memset(static_cast<void*>(file), 0, offsetof(File, buffer)); }

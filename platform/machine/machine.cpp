@@ -6,9 +6,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "large_tables.h"
+
 namespace {
 
-std::array<Byte, memory_bytes> memory;
+TAVO_LARGE_TABLE std::array<Byte, memory_bytes> memory;
 
 struct DynamicField {
     std::uint32_t first, length;
@@ -20,7 +22,7 @@ struct PortBinding {
     PortIn in;
     PortOut out;
 };
-std::array<PortBinding, 0x10000> ports;
+TAVO_LARGE_TABLE std::array<PortBinding, 0x10000> ports;
 Word last_port_read;
 Byte last_port_value;
 

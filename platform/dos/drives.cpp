@@ -63,10 +63,21 @@ bool mapped(int drive) { return drive >= 1 && drive <= drive_count && drives[dri
 
 std::string join_host(const std::string& root, const Components& names)
 {
-    std::string path = root == "/" ? "" : root;
+    const bool top = root == "/";
+    std::size_t length = top ? 0 : root.size();
     for (const auto& name : names)
-        path += "/" + name;
-    return path.empty() ? "/" : path;
+        length += 1 + name.size();
+    if (length == 0)
+        return "/";
+    std::string path;
+    path.reserve(length);
+    if (!top)
+        path += root;
+    for (const auto& name : names) {
+        path += '/';
+        path += name;
+    }
+    return path;
 }
 
 // The DOS path of host names below a drive root, each by its DOS name.

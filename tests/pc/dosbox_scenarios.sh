@@ -1,0 +1,261 @@
+#!/usr/bin/env bash
+# The same scenarios through TAVO.EXE in DOSBox and through the emulated build, compared:
+# standard output (DOS writes CR LF where the host writes LF: the CRs are dropped before
+# the comparison), the exit status, the current directory afterwards and C:\TAVO.DAT byte
+# for byte. Usage: dosbox_scenarios.sh HOST_TAVO DOS_BUILD_DIR PTY_RUN
+#
+# Both builds get the same drives C: and D: (fixtures with upper-case 8.3 names, as DOSBox
+# 0.74 has no long names), in the same state before each scenario. Where the builds differ
+# (the first is checked as a difference, scenario SEARCH; the test bridges the others):
+# - the program search of /C:prog: DOS looks in the current directory first, then along
+#   PATH, trying .COM, then .EXE; the emulated DOS looks along PATH only (scenario SEARCH);
+# - the path-changer is PCHG.EXE on DOS and the shell script pchg on the host: both change
+#   to the directory named relative to the current one;
+# - /S reads keys from the BIOS buffer, filled by KEYS.EXE beforehand, on DOS; from a
+#   pseudo-terminal on the host;
+# - DOS keeps every drive's current directory itself; on the host they are carried from
+#   run to run in TAVO_DIRS, from the hand-off file, as the shell functions do;
+# - DOS ends output lines with CR LF;
+# - DOS names are 8.3 names in capitals; the host's are as on disk (hence the fixtures).
+# Exit status 77 (skipped) when dosbox or TAVO.EXE is missing.
+set -u
+. "$(dirname "$0")/dosbox_lib.sh"
+host_tavo=$1
+dos_dir=$2
+pty_run=$3
+
+if ! command -v dosbox > /dev/null; then
+    echo "dosbox is not installed: skipped"
+    exit 77
+fi
+for helper in TAVO KEYS PCHG; do
+    if [ ! -f "$dos_dir/$helper.EXE" ]; then
+        echo "$helper.EXE is not built (clang, lld, llvm, g++-multilib): skipped"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dos_root=$work/dos
+host_root=$work/host
+dos_d=$work/dos_d
+host_d=$work/host_d
+results=$work/results
+mkdir -p "$results"
+
+# name|directory before (- where the last one left)|history (- as left, none, or a
+# fixture of FIX)|keys|arguments
+scenarios='BANNER|\WORK\ALPHA|none||
+USAGE|\WORK\ALPHA|none||/?
+BADOPT|\WORK\ALPHA|none||/X
+NOTARGET|\WORK\ALPHA|none||/C:PCHG
+NOBACK|\WORK\ALPHA|none||/B
+NOSELECT|\WORK\ALPHA|none||/S
+FIRST|\WORK\ALPHA|none||C:\WORK\BETA
+SECOND|\WORK\BETA|-||..\GAMMA
+SAME|-|-||C:\WORK\GAMMA
+ADD|\WORK\ALPHA|-||/A
+BACK1|\WORK\GAMMA|-||/B
+BACK2|-|-||/B
+BACK3|-|-||/B
+BACK4|-|-||/B
+NODIR|\WORK|-||C:\WORK\NOPE
+EMPTYB|\WORK|EMPTY||/B
+EMPTYS|\WORK|EMPTY||/S
+SHORTB|\WORK|SHORT||/B
+NOFIRST|\WORK|NOFIRST||C:\WORK\BETA
+NULB|\WORK|ZEROBYTE||/B
+NULREC|-|-||C:\WORK\GAMMA
+FULL|\WORK\ALPHA|FULL||c:\work\beta
+FULLB|-|-||/b
+CHANGER|\WORK|THREE||/C:PCHG C:\WORK\ALPHA
+CHGFAIL|\WORK|THREE||/C:PCHG C:\WORK\NOPE
+NOCHG|\WORK|THREE||/C:NOSUCH C:\WORK\ALPHA
+SELECT|\WORK|THREE|DOWN ENTER|/S
+SELESC|\WORK|THREE|ESC|/S
+TOD|\WORK\ALPHA|THREE||D:\DATA
+TOC|-|-||C:
+BACKD|-|-||/B
+SEARCH|\WORK\ALPHA|THREE||/C:PCHG C:\WORK\ALPHA\SUB'
+
+make_drive() {
+    local root=$1
+    mkdir -p "$root/WORK/ALPHA/SUB" "$root/WORK/BETA" "$root/WORK/GAMMA" "$root/BIN" "$root/FIX"
+    printf '3 1\r\nC:\\WORK\\ALPHA\r\nC:\\WORK\\BETA\r\nC:\\WORK\\GAMMA\r\n' > "$root/FIX/THREE.DAT"
+    : > "$root/FIX/EMPTY.DAT"
+    printf '3 1\r\nC:\\WORK\\ALPHA\r\n' > "$root/FIX/SHORT.DAT"
+    printf '2 1\r\n' > "$root/FIX/NOFIRST.DAT"
+    # A NUL byte inside a line: the line is kept whole when the history is rewritten.
+    printf '2 1\r\nC:\\WORK\\AL\0PHA\r\nC:\\WORK\\BETA\r\n' > "$root/FIX/ZEROBYTE.DAT"
+    # 23 directories, the most the history keeps, at the back position 23.
+    {
+        printf '23 23\r\n'
+        for i in $(seq 1 23); do printf 'C:\\OLD\\DIR%02d\r\n' "$i"; done
+    } > "$root/FIX/FULL.DAT"
+}
+make_drive "$dos_root"
+make_drive "$host_root"
+mkdir -p "$dos_d/DATA" "$host_d/DATA"
+cp "$dos_dir/TAVO.EXE" "$dos_dir/KEYS.EXE" "$dos_root/"
+cp "$dos_dir/PCHG.EXE" "$dos_root/BIN/"
+# In the current directory of SEARCH: a program of the same name that fails (KEYS.EXE
+# refuses the argument). DOS runs it; the host never looks there.
+cp "$dos_dir/KEYS.EXE" "$dos_root/WORK/ALPHA/PCHG.EXE"
+printf '#!/bin/sh\nexit 1\n' > "$host_root/WORK/ALPHA/pchg"
+cat > "$host_root/BIN/pchg" << 'SCRIPT'
+#!/bin/sh
+# The host's path-changer: the directory named by "C:NAME", relative to the current one.
+[ -n "${1:-}" ] || exit 2
+cd "${1#?:}" 2> /dev/null || exit 1
+pwd > "$TAVO_CD_FILE"
+SCRIPT
+chmod +x "$host_root/BIN/pchg" "$host_root/WORK/ALPHA/pchg"
+mkdir -p "$dos_root/R"
+
+# ---- DOS: one batch file for all scenarios ---------------------------------------------
+batch=$dos_root/RUN.BAT
+{
+    printf '@echo off\r\n'
+    printf 'PATH C:\\BIN;Z:\\\r\n'
+    while IFS='|' read -r name dir history keys args; do
+        [ "$dir" = "-" ] || printf 'C:\r\ncd %s\r\n' "$dir"
+        case $history in
+        -) ;;
+        none) printf 'if exist C:\\TAVO.DAT del C:\\TAVO.DAT\r\n' ;;
+        *) printf 'copy C:\\FIX\\%s.DAT C:\\TAVO.DAT > NUL\r\n' "$history" ;;
+        esac
+        [ -z "$keys" ] || printf 'C:\\KEYS.EXE %s\r\n' "$keys"
+        printf 'C:\\TAVO.EXE %s > C:\\R\\%s.OUT\r\n' "$args" "$name"
+        # DOSBox opens the file of a redirection on an `if` line even when the test fails,
+        # so the status is gathered in a variable first.
+        printf 'set RC=0\r\n'
+        for n in 1 2 3 4 5 6 7 8 9; do
+            printf 'if errorlevel %d set RC=%d\r\n' "$n" "$n"
+        done
+        printf 'echo %%RC%% > C:\\R\\%s.RC\r\n' "$name"
+        printf 'cd > C:\\R\\%s.CD\r\n' "$name"
+        printf 'if exist C:\\TAVO.DAT copy C:\\TAVO.DAT C:\\R\\%s.DAT > NUL\r\n' "$name"
+    done <<< "$scenarios"
+    printf 'echo done > C:\\R\\DONE.TXT\r\n'
+} > "$batch"
+
+run_dosbox "$dos_root" RUN.BAT "$work" "$dos_d"
+if [ ! -f "$dos_root/R/DONE.TXT" ]; then
+    echo "FAIL: the batch file did not run to its end in DOSBox"
+    tail -20 "$work/dosbox.log"
+    ls "$dos_root/R"
+    exit 1
+fi
+
+# ---- The host: the same scenarios one by one -------------------------------------------
+to_dos_path() {
+    local drive=C path=${1#"$host_root"}
+    case $1 in
+    "$host_d" | "$host_d"/*) drive=D path=${1#"$host_d"} ;;
+    esac
+    path=${path//\//\\}
+    printf '%s:%s\n' "$drive" "${path:-\\}"
+}
+to_host_path() {
+    local path=${1//\\//}
+    printf '%s%s\n' "$host_root" "$path"
+}
+
+current=$host_root
+# The other drives' directories, carried from run to run as the shell functions do.
+dirs=
+while IFS='|' read -r name dir history keys args; do
+    [ "$dir" = "-" ] || current=$(to_host_path "$dir")
+    case $history in
+    -) ;;
+    none) rm -f "$host_root/TAVO.DAT" ;;
+    *) cp "$host_root/FIX/$history.DAT" "$host_root/TAVO.DAT" ;;
+    esac
+    cd_file=$work/cd_file
+    : > "$cd_file"
+    read -r -a words <<< "$args"
+    export TAVO_DRIVES="C:=$host_root;D:=$host_d" TAVO_CD_FILE=$cd_file PATH="$host_root/BIN:$PATH"
+    if [ -n "$dirs" ]; then export TAVO_DIRS=$dirs; else unset TAVO_DIRS; fi
+    if [ -n "$keys" ]; then
+        read -r -a key_words <<< "$(tr 'A-Z' 'a-z' <<< "${keys//ESC/ESCAPE}")"
+        rc=$(cd "$current" && timeout 60 "$pty_run" "$results/$name.OUT" "${key_words[@]}" \
+            -- "$host_tavo" "${words[@]}") || rc="pty_run failed"
+    else
+        (cd "$current" && timeout 60 "$host_tavo" "${words[@]}" > "$results/$name.OUT")
+        rc=$?
+    fi
+    PATH=${PATH#"$host_root/BIN:"}
+    unset TAVO_DRIVES TAVO_CD_FILE TAVO_DIRS
+    echo "$rc" > "$results/$name.RC"
+    final= more=
+    {
+        IFS= read -r final
+        IFS= read -r -d '' more
+    } < "$cd_file"
+    [ -z "$more" ] || dirs=${more%$'\n'}
+    [ -n "$final" ] && current=$final
+    to_dos_path "$current" > "$results/$name.CD"
+    [ ! -f "$host_root/TAVO.DAT" ] || cp "$host_root/TAVO.DAT" "$results/$name.DAT"
+done <<< "$scenarios"
+
+# ---- The comparison --------------------------------------------------------------------
+failures=0
+fail() {
+    echo "FAIL $1: $2"
+    failures=$((failures + 1))
+}
+dos_text() { tr -d '\r' < "$dos_root/R/$1" | sed 's/ *$//'; }
+
+while IFS='|' read -r name dir history keys args; do
+    dos_rc=$(dos_text "$name.RC")
+    host_rc=$(cat "$results/$name.RC")
+    dos_cd=$(dos_text "$name.CD")
+    host_cd=$(cat "$results/$name.CD")
+    if [ "$name" = SEARCH ]; then
+        # DOS found the failing PCHG.EXE in the current directory; the host used PATH's.
+        grep -q "Program's return code = 1" "$dos_root/R/SEARCH.OUT" ||
+            fail SEARCH "DOS did not run the program of the current directory"
+        [ "$dos_rc" = 3 ] && [ "$dos_cd" = 'C:\WORK\ALPHA' ] ||
+            fail SEARCH "DOS: status $dos_rc, directory $dos_cd"
+        [ "$host_rc" = 0 ] && [ "$host_cd" = 'C:\WORK\ALPHA\SUB' ] ||
+            fail SEARCH "host: status $host_rc, directory $host_cd"
+        continue
+    fi
+    if ! diff <(dos_text "$name.OUT") "$results/$name.OUT" > "$work/diff"; then
+        fail "$name" "standard output differs (< DOS, > host)"
+        cat "$work/diff"
+    fi
+    [ "$dos_rc" = "$host_rc" ] || fail "$name" "exit status: DOS $dos_rc, host $host_rc"
+    [ "$dos_cd" = "$host_cd" ] || fail "$name" "directory: DOS $dos_cd, host $host_cd"
+    if [ -f "$dos_root/R/$name.DAT" ] || [ -f "$results/$name.DAT" ]; then
+        cmp "$dos_root/R/$name.DAT" "$results/$name.DAT" ||
+            fail "$name" "C:\\TAVO.DAT differs"
+    fi
+done <<< "$scenarios"
+
+# A few facts of the scenarios themselves, so that two builds wrong in the same way fail.
+[ "$(dos_text SELECT.CD)" = 'C:\WORK\BETA' ] || fail SELECT "Down, Enter did not choose BETA"
+[ "$(dos_text SELESC.CD)" = 'C:\WORK' ] || fail SELESC "Esc changed the directory"
+[ "$(dos_text FIRST.CD)" = 'C:\WORK\BETA' ] || fail FIRST "did not change to BETA"
+[ "$(dos_text NOBACK.RC)" = 2 ] || fail NOBACK "exit status is not 2"
+[ "$(dos_text SHORTB.RC)" = 6 ] || fail SHORTB "exit status is not 6"
+[ "$(dos_text NULB.CD)" = 'C:\WORK\BETA' ] || fail NULB "/B did not reach the second line"
+[ "$(tr -d '\r' < "$dos_root/R/NULREC.DAT" | tr '\0' '@' | sed -n 4p)" = 'C:\WORK\AL@PHA' ] ||
+    fail NULREC "the line with a NUL byte was not kept whole"
+[ "$(dos_text FULL.DAT | head -1)" = '23 1' ] || fail FULL "the header is not 23 1"
+[ "$(dos_text FULL.DAT | sed -n 2,3p | tr '\n' ' ')" = 'C:\WORK\BETA C:\WORK\ALPHA ' ] ||
+    fail FULL "the new directories are not on top"
+[ "$(dos_text FULLB.CD)" = 'C:\WORK\ALPHA' ] || fail FULLB "not back at the first entry"
+grep -q 'Calling path-changer PCHG' "$dos_root/R/CHANGER.OUT" || fail CHANGER "no call shown"
+[ "$(dos_text CHANGER.CD)" = 'C:\WORK\ALPHA' ] || fail CHANGER "PCHG did not change"
+[ "$(dos_text TOD.CD)" = 'D:\DATA' ] || fail TOD "not on drive D:"
+[ "$(dos_text TOC.CD)" = 'C:\WORK\ALPHA' ] || fail TOC "C: did not keep its directory"
+[ "$(dos_text BACKD.CD)" = 'D:\DATA' ] || fail BACKD "not back on drive D:"
+
+count=$(grep -c . <<< "$scenarios")
+if [ "$failures" -gt 0 ]; then
+    echo "$failures differences in $count scenarios"
+    exit 1
+fi
+echo "$count scenarios: TAVO.EXE in DOSBox and the emulated build agree"

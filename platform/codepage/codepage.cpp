@@ -98,8 +98,12 @@ constexpr int lookup(const Reverse& r, char32_t c)
 }  // namespace
 
 // ---- Unicode case pairs (UnicodeData.txt, simple mappings, for Latin and Greek) ------
+// Constant expressions, so that the case tables of the code pages below are made by the
+// compiler and cost nothing at start.
 
-char32_t simple_lower(char32_t c)
+namespace {
+
+constexpr char32_t lower_of(char32_t c)
 {
     if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
         (c >= 0x391 && c <= 0x3A9 && c != 0x3A2))
@@ -117,7 +121,7 @@ char32_t simple_lower(char32_t c)
     return c;
 }
 
-char32_t simple_upper(char32_t c)
+constexpr char32_t upper_of(char32_t c)
 {
     if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ||
         (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2))
@@ -138,20 +142,25 @@ char32_t simple_upper(char32_t c)
     }
 }
 
+}  // namespace
+
+char32_t simple_lower(char32_t c) { return lower_of(c); }
+char32_t simple_upper(char32_t c) { return upper_of(c); }
+
 namespace {
 
 // Lower-case partner of each byte whose pair both lies in the code page: simple mappings
 // that go both ways (ı's upper case is I, but I's lower case is i: not a pair).
-std::array<std::uint8_t, 256> fold_table(const std::array<char32_t, 256>& unicode,
-                                         const Reverse& reverse)
+constexpr std::array<std::uint8_t, 256> fold_table(const std::array<char32_t, 256>& unicode,
+                                                   const Reverse& reverse)
 {
     std::array<std::uint8_t, 256> t{};
     for (int code = 0; code < 256; ++code) {
         t[code] = std::uint8_t(code);
         const char32_t c = unicode[code];
-        const char32_t lower = simple_lower(c);
+        const char32_t lower = lower_of(c);
         const int partner = code >= 0x20 && code != 0x7F ? lookup(reverse, lower) : -1;
-        if (lower != c && simple_upper(lower) == c && partner >= 0)
+        if (lower != c && upper_of(lower) == c && partner >= 0)
             t[code] = std::uint8_t(partner);
     }
     return t;
@@ -188,17 +197,11 @@ const Table cp850 = {850, cp850_whole};
 
 namespace {
 
-const Page& page_437()
-{
-    static const Page page{&cp437, cp437_reverse, fold_table(cp437.unicode, cp437_reverse)};
-    return page;
-}
+constexpr Page page_437_tables{&cp437, cp437_reverse, fold_table(cp437_whole, cp437_reverse)};
+constexpr Page page_850_tables{&cp850, cp850_reverse, fold_table(cp850_whole, cp850_reverse)};
 
-const Page& page_850()
-{
-    static const Page page{&cp850, cp850_reverse, fold_table(cp850.unicode, cp850_reverse)};
-    return page;
-}
+const Page& page_437() { return page_437_tables; }
+const Page& page_850() { return page_850_tables; }
 
 const Page* current = nullptr;
 

@@ -39,6 +39,20 @@ struct Drive {
 constexpr int drive_count = 26;
 Drive drives[drive_count + 1];  // 1 = A
 int current = 0;
+// The host directory this run last made the process's working directory (empty before the
+// first change): only the program's own changes move it, so going there again needs no call.
+std::string working_host_directory;
+
+// Makes `host_path` the process's working directory.
+bool enter_host_directory(const std::string& host_path)
+{
+    if (host_path == working_host_directory)
+        return true;
+    if (::chdir(host_path.c_str()) != 0)
+        return false;
+    working_host_directory = host_path;
+    return true;
+}
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
@@ -49,10 +63,21 @@ bool mapped(int drive) { return drive >= 1 && drive <= drive_count && drives[dri
 
 std::string join_host(const std::string& root, const Components& names)
 {
-    std::string path = root == "/" ? "" : root;
+    const bool top = root == "/";
+    std::size_t length = top ? 0 : root.size();
     for (const auto& name : names)
-        path += "/" + name;
-    return path.empty() ? "/" : path;
+        length += 1 + name.size();
+    if (length == 0)
+        return "/";
+    std::string path;
+    path.reserve(length);
+    if (!top)
+        path += root;
+    for (const auto& name : names) {
+        path += '/';
+        path += name;
+    }
+    return path;
 }
 
 // The DOS path of host names below a drive root, each by its DOS name.
@@ -351,6 +376,7 @@ bool boot(std::string& error)
     for (auto& drive : drives)
         drive = Drive{};
     current = 0;
+    working_host_directory.clear();
     // Set but empty is the same as not set: the default map.
     views_drop();
     if (!codepage::select_from_environment(error))
@@ -575,13 +601,18 @@ int chdir(const char* path)
     int result = device_call(drive, false, [&] {
         if (!resolve(path, place))
             return -1;
-        if (!place.found || !is_directory(place.host_path)) {
-            last_error = error_path_not_found;
+        // The process's own working directory follows the current drive's; the host's
+        // chdir tells whether the place is a directory, which is looked at only if it fails.
+        if (place.found && place.drive == current) {
+            if (::chdir(place.host_path.c_str()) == 0) {
+                working_host_directory = place.host_path;
+                return 0;
+            }
+            last_error = is_directory(place.host_path) ? error_access_denied : error_path_not_found;
             return -1;
         }
-        // The process's own working directory follows the current drive's.
-        if (place.drive == current && ::chdir(place.host_path.c_str()) != 0) {
-            last_error = error_access_denied;
+        if (!place.found || !is_directory(place.host_path)) {
+            last_error = error_path_not_found;
             return -1;
         }
         return 0;
@@ -604,7 +635,7 @@ int _chdrive(int drive)
     int result = device_call(drive, false, [&] {
         if (!d.known)
             return ::stat(d.root.c_str(), &info);
-        return ::chdir(join_host(d.root, d.directory).c_str());
+        return enter_host_directory(join_host(d.root, d.directory)) ? 0 : -1;
     });
     if (result != 0) {
         last_error = error_invalid_drive;
@@ -635,6 +666,7 @@ std::string current_host_directory()
 bool adopt_handoff(const std::string& text)
 {
     views_drop();  // the path-changer may have changed any directory
+    working_host_directory.clear();
     std::size_t end = text.find('\n');
     std::string first = text.substr(0, end);
     if (end != std::string::npos)
@@ -645,7 +677,7 @@ bool adopt_handoff(const std::string& text)
     if (first[0] == '/') {
         std::string path = tidy_host_path(first);
         return is_directory(path) && take_host_directory(path) &&
-               ::chdir(current_host_directory().c_str()) == 0;
+               enter_host_directory(current_host_directory());
     }
     // A DOS path, with or without a drive; a bare "D:" only selects the drive.
     first = codepage::from_host(first);

@@ -31,13 +31,28 @@ bool stdout_is_terminal()
     return terminal;
 }
 
+// Console output goes to standard output with the host's write, whole, as soon as it is
+// printed (so it never waits in a stream buffer that costs a look at the file first).
+void write_out(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(STDOUT_FILENO, data, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return;
+        data += done;
+        size -= std::size_t(done);
+    }
+}
+
 // The banner and most messages end without a line break, as they did under a command
 // interpreter that started its prompt on a line of its own. A shell prompt follows the
 // output wherever it stopped, so on a terminal the last line is ended here.
 void end_open_line()
 {
     if (line_open && stdout_is_terminal())
-        std::fputc('\n', stdout);
+        write_out("\n", 1);
 }
 
 // A run that could not hand its directory to the shell has not done what it said: the
@@ -75,11 +90,10 @@ int printf(const char* format, ...)
         // Console output reaches the host in its charset; a terminal never gets a raw control
         // byte of a name or of the history (shown as the screen would show it).
         const std::string host = codepage::to_host(text, stdout_is_terminal());
-        std::fwrite(host.data(), 1, host.size(), stdout);
+        write_out(host.data(), host.size());
         line_open = text.back() != '\n';
     }
     va_end(again);
-    std::fflush(stdout);
     return length;
 }
 

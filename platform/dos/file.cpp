@@ -22,12 +22,15 @@
 #include "dos.h"
 #include "drives.h"
 #include "hints.h"
+#include "large_tables.h"
 #include "names.h"
 
 namespace dos {
 
 // Every field starts as zero, so the table of streams lies in zeroed storage and costs
-// nothing at start; `buffer` must stay last (see clear_stream).
+// nothing at start. The buffers lie apart from it (stream_buffers): the table is small, and
+// a stream's first use touches the one page of its buffer that it writes into.
+constexpr std::size_t stream_buffer_bytes = 8192;
 struct File {
     bool in_use = false;
     int fd = 0;  // meaningful while in_use
@@ -39,17 +42,18 @@ struct File {
     bool failed = false;  // a host read or write failed
     std::size_t next = 0;
     std::size_t filled = 0;
-    // One buffer holds a whole history rewrite, so the new file reaches the host in one write.
-    char buffer[8192] = {};
+    char* buffer = nullptr;  // stream_buffer_bytes of stream_buffers, while in_use
 };
 
 namespace {
 // The run time's table of streams: a fixed number of them, as on DOS.
 constexpr int max_open_files = 20;
 File files[max_open_files];
+// One buffer holds a whole history rewrite, so the new file reaches the host in one write.
+TAVO_LARGE_TABLE char stream_buffers[max_open_files][stream_buffer_bytes];
 
 // Back to the state of an unused stream; the buffer's old bytes do not matter.
-void clear_stream(File* file) { std::memset(static_cast<void*>(file), 0, offsetof(File, buffer)); }
+void clear_stream(File* file) { *file = File{}; }
 
 int dos_error(int host_errno, bool write)
 {
@@ -97,7 +101,7 @@ bool fill(File* file)
     if (file->at_end || file->failed)
         return false;
     int count = host_call(file->drive, false, [&] {
-        return static_cast<int>(::read(file->fd, file->buffer, sizeof file->buffer));
+        return static_cast<int>(::read(file->fd, file->buffer, stream_buffer_bytes));
     });
     if (count < 0) {
         file->failed = true;
@@ -159,7 +163,7 @@ bool flush(File* file)
 
 bool put_byte(File* file, char c)
 {
-    if (file->next == sizeof file->buffer && !flush(file))
+    if (file->next == stream_buffer_bytes && !flush(file))
         return false;
     file->buffer[file->next++] = c;
     return true;
@@ -201,12 +205,32 @@ bool special_file(const std::string& host_path)
     return special;
 }
 
+// Whether the host entry must not be opened: it exists and is neither a regular file nor a
+// directory, or it is a symbolic link whose target is missing (special_file() or
+// dangling_link()). One lstat tells both for anything but a link. Leaves errno as it was.
+bool refused_entry(const std::string& host_path)
+{
+    int saved = errno;
+    struct stat info;
+    bool refused = false;
+    if (::lstat(host_path.c_str(), &info) == 0) {
+        if (!S_ISLNK(info.st_mode))
+            refused = !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+        else if (::stat(host_path.c_str(), &info) == 0)
+            refused = !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+        else
+            refused = errno == ENOENT;
+    }
+    errno = saved;
+    return refused;
+}
+
 // Opens a regular file without blocking on a FIFO or a device (O_NONBLOCK until fopen has
 // seen that it is a regular file). A refusal is an ordinary error (EACCES), never a device
 // fault: opening a FIFO without a reader fails with ENXIO, which would read as "not ready".
 int open_regular(const std::string& host_path, int flags)
 {
-    if (special_file(host_path) || dangling_link(host_path)) {
+    if (refused_entry(host_path)) {
         errno = EACCES;
         return -1;
     }
@@ -315,9 +339,11 @@ File* fopen(const char* path, const char* mode)
         ::close(fd);
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The status flags are those of the open: all but O_NONBLOCK stay.
+    ::fcntl(fd, F_SETFL, flags & O_APPEND);
     clear_stream(file);
     file->in_use = true;
+    file->buffer = stream_buffers[file - files];
     file->fd = fd;
     file->drive = where.drive;
     file->writing = writing;

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "bios.h"
+#include "large_tables.h"
 #include "machine.h"
 #include "terminal_draw.h"
 #include "terminal_keys.h"
@@ -135,7 +136,7 @@ void set_handler(int sig, void (*handler)(int))
 
 // What each fatal signal did before: its default action, or a handler of someone else's
 // (a sanitizer's, a crash reporter's), which runs after the terminal is restored.
-struct sigaction previous_actions[NSIG];
+TAVO_LARGE_TABLE struct sigaction previous_actions[NSIG];
 
 // Fatal signals: the terminal back as it was, then the signal's earlier action.
 void on_fatal_signal(int sig)

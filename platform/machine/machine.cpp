@@ -3,12 +3,15 @@
 #include "machine.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "large_tables.h"
+
 namespace {
 
-std::array<Byte, memory_bytes> memory;
+TAVO_LARGE_TABLE std::array<Byte, memory_bytes> memory;
 
 struct DynamicField {
     std::uint32_t first, length;
@@ -20,7 +23,13 @@ struct PortBinding {
     PortIn in;
     PortOut out;
 };
-std::array<PortBinding, 0x10000> ports;
+// Each port holds the number of its binding (0: none), so the port space is 64 KiB of bytes
+// and the ports a PC's BIOS binds (all below 400h) lie in its first page. The BIOS binds
+// six ports; 31 bindings leave room to spare.
+constexpr std::size_t max_port_bindings = 31;
+TAVO_LARGE_TABLE std::array<std::uint8_t, 0x10000> ports;
+std::array<PortBinding, max_port_bindings + 1> port_bindings;  // [0] stays unbound
+std::size_t port_bindings_used = 0;
 Word last_port_read;
 Byte last_port_value;
 
@@ -111,13 +120,15 @@ void machine_host_defaults()
 void machine_reset()
 {
     // Static storage starts zeroed: the first reset of a process need not touch (and so
-    // fault in) the megabyte of memory and the megabyte of port bindings, which would
-    // cost every command half a millisecond.
+    // fault in) the megabyte of memory and the 64 KiB of port numbers, which would cost
+    // every command a good part of a millisecond.
     static bool pristine = true;
     if (!pristine) {
         memory.fill(0);
-        ports.fill({nullptr, nullptr});
+        ports.fill(0);
     }
+    port_bindings.fill({nullptr, nullptr});
+    port_bindings_used = 0;
     pristine = false;
     dynamic_fields.clear();
     last_port_read = 0;
@@ -208,11 +219,21 @@ void memory_write(Word seg, Word off, const void* from, std::size_t bytes)
 void memory_move_log(std::vector<MemoryMove>* log) { move_log = log; }
 
 // ---- I/O ports -----------------------------------------------------------------------
-void port_bind(Word port, PortIn in, PortOut out) { ports[port] = {in, out}; }
+void port_bind(Word port, PortIn in, PortOut out)
+{
+    std::uint8_t& binding = ports[port];
+    if (binding == 0) {
+        if (port_bindings_used == max_port_bindings)
+            std::abort();  // more bound ports than the emulated PC has
+        binding = std::uint8_t(++port_bindings_used);
+    }
+    port_bindings[binding] = {in, out};
+}
 
 Byte inp(Word port)
 {
-    Byte value = ports[port].in ? ports[port].in(port) : 0xFF;
+    const PortBinding& binding = port_bindings[ports[port]];
+    Byte value = binding.in ? binding.in(port) : 0xFF;
     last_port_read = port;
     last_port_value = value;
     return value;
@@ -220,8 +241,9 @@ Byte inp(Word port)
 
 void outp(Word port, Byte value)
 {
-    if (ports[port].out)
-        ports[port].out(port, value);
+    const PortBinding& binding = port_bindings[ports[port]];
+    if (binding.out)
+        binding.out(port, value);
 }
 
 // ---- Interrupts ----------------------------------------------------------------------

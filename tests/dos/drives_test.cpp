@@ -264,6 +264,50 @@ TEST_F(Directories, ChdirRefusals)
     EXPECT_EQ(cwd(27), "(unreadable)");
 }
 
+// Why each change is refused, on the current drive (where the host's own chdir is the test
+// of a directory) and on another; a refused change leaves the process where it was, and a
+// link to a directory is a directory.
+TEST_F(Directories, ChdirRefusalsSayWhy)
+{
+    tree.write("d/file.txt", "x");
+    tree.mkdir("c/locked/inner");
+    fs::create_symlink(tree.path("c/file.txt"), tree.path("c/to_file"));
+    fs::create_symlink(tree.path("d/work"), tree.path("c/to_work"));
+    struct Case {
+        const char* path;
+        int error;
+    };
+    const Case cases[] = {
+        {"C:\\FILE.TXT", dos::error_path_not_found},
+        {"C:\\NOPE", dos::error_path_not_found},
+        {"C:\\FILE.TXT\\X", dos::error_path_not_found},
+        {"C:\\TO_FILE", dos::error_path_not_found},
+        {"D:\\FILE.TXT", dos::error_path_not_found},
+        {"D:\\NOPE", dos::error_path_not_found},
+        {"D:", dos::error_path_not_found},
+        {"Q:\\", dos::error_invalid_drive},
+    };
+    for (const Case& c : cases) {
+        dos::last_error = 0;
+        EXPECT_EQ(dos::chdir(c.path), -1) << c.path;
+        EXPECT_EQ(dos::last_error, c.error) << c.path;
+        EXPECT_EQ(host_cwd(), tree.path("c/src")) << c.path;
+    }
+    if (::geteuid() != 0) {  // a directory that cannot be entered (root enters any)
+        ::chmod(tree.path("c/locked").c_str(), 0);
+        EXPECT_EQ(dos::chdir("C:\\LOCKED"), -1);
+        EXPECT_EQ(dos::last_error, dos::error_access_denied);
+        EXPECT_EQ(dos::chdir("C:\\LOCKED\\INNER"), -1);
+        EXPECT_EQ(dos::last_error, dos::error_path_not_found);
+        ::chmod(tree.path("c/locked").c_str(), 0755);
+    }
+    EXPECT_EQ(dos::chdir("C:\\TO_WORK"), 0);
+    EXPECT_EQ(cwd(), "C:\\to_work");
+    EXPECT_EQ(host_cwd(), tree.path("d/work"));  // the host names the link's target
+    EXPECT_EQ(dos::_chdrive(3), 0);
+    EXPECT_EQ(host_cwd(), tree.path("d/work"));
+}
+
 TEST_F(Directories, FullPathAgainstTheDrivesDirectory)
 {
     ASSERT_EQ(dos::chdir("D:\\WORK"), 0);

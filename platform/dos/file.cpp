@@ -1,9 +1,8 @@
 // DOS file services over host files: the existence test, rename, delete and buffered
 // text-mode streams. Streams sit on POSIX open/read/write rather than stdio, so that every
-// host call can be observed and failed by a test shim. Text mode, as the DOS C run time:
-// on reading CR LF becomes one line end and a 0x1A byte ends the file; on writing a line
-// end becomes CR LF. Every host call runs through device_call, so device faults reach the
-// critical-error handler.
+// host call can be observed and failed by a test shim. The text-mode translation and the
+// buffering are text_stream.cpp's, over stream_read and stream_write here. Every host call
+// runs through device_call, so device faults reach the critical-error handler.
 // A DOS file is a regular file: a FIFO, socket or device node under a drive is refused
 // (access denied) without ever being opened in a way that could block. A symbolic link is
 // followed; one whose target is missing is refused too, since creating through it would
@@ -14,7 +13,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -24,6 +22,7 @@
 #include "hints.h"
 #include "large_tables.h"
 #include "names.h"
+#include "text_stream.h"
 
 namespace dos {
 
@@ -31,18 +30,10 @@ namespace dos {
 // nothing at start. The buffers lie apart from it (stream_buffers): the table is small, and
 // a stream's first use touches the one page of its buffer that it writes into.
 constexpr std::size_t stream_buffer_bytes = 8192;
-struct File {
+struct File : Stream {
     bool in_use = false;
     int fd = 0;  // meaningful while in_use
     int drive = 0;
-    bool writing = false;
-    bool binary = false;  // "b" in the mode: no CR LF or ^Z translation
-    bool at_end = false;  // the host file is read to its end
-    bool ctrl_z = false;  // a 0x1A byte was met: the text ends there
-    bool failed = false;  // a host read or write failed
-    std::size_t next = 0;
-    std::size_t filled = 0;
-    char* buffer = nullptr;  // stream_buffer_bytes of stream_buffers, while in_use
 };
 
 namespace {
@@ -94,92 +85,6 @@ int host_call(int drive, bool write, Call call)
     if (result < 0)
         last_error = dos_error(saved_errno, write);
     return result;
-}
-
-bool fill(File* file)
-{
-    if (file->at_end || file->failed)
-        return false;
-    int count = host_call(file->drive, false, [&] {
-        return static_cast<int>(::read(file->fd, file->buffer, stream_buffer_bytes));
-    });
-    if (count < 0) {
-        file->failed = true;
-        return false;
-    }
-    file->next = 0;
-    file->filled = static_cast<std::size_t>(count);
-    if (count == 0)
-        file->at_end = true;
-    return count > 0;
-}
-
-int peek_byte(File* file)
-{
-    if (file->next == file->filled && !fill(file))
-        return EOF;
-    return static_cast<unsigned char>(file->buffer[file->next]);
-}
-
-int get_char(File* file)
-{
-    if (file->ctrl_z)
-        return EOF;
-    int c = peek_byte(file);
-    if (c == EOF)
-        return EOF;
-    ++file->next;
-    if (file->binary)
-        return c;
-    if (c == 0x1A) {
-        file->ctrl_z = true;
-        return EOF;
-    }
-    if (c == '\r' && peek_byte(file) == '\n') {
-        ++file->next;
-        return '\n';
-    }
-    return c;
-}
-
-bool flush(File* file)
-{
-    std::size_t done = 0;
-    while (done < file->next && !file->failed) {
-        int count = host_call(file->drive, true, [&] {
-            return static_cast<int>(::write(file->fd, file->buffer + done, file->next - done));
-        });
-        if (count <= 0) {
-            if (count == 0)
-                last_error = error_disk_full;
-            file->failed = true;
-        } else {
-            done += static_cast<std::size_t>(count);
-        }
-    }
-    file->next = 0;
-    return !file->failed;
-}
-
-bool put_byte(File* file, char c)
-{
-    if (file->next == stream_buffer_bytes && !flush(file))
-        return false;
-    file->buffer[file->next++] = c;
-    return true;
-}
-
-bool put_text(File* file, const char* text, std::size_t length)
-{
-    if (!file || !file->writing || file->failed)
-        return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (!file->binary && text[i] == '\n' && !put_byte(file, '\r'))
-            return false;
-        if (!put_byte(file, text[i]))
-            return false;
-    }
-    return true;
 }
 
 // Whether the host entry is a symbolic link whose target is missing. Leaves errno as it was.
@@ -249,6 +154,22 @@ bool resolve_for(const char* path, Resolved& where)
     return resolve(path, where);
 }
 }  // namespace
+
+Stream* stream_of(File* file) { return file; }
+
+int stream_read(Stream& stream, char* buffer, std::size_t bytes)
+{
+    File& file = static_cast<File&>(stream);
+    return host_call(file.drive, false,
+                     [&] { return static_cast<int>(::read(file.fd, buffer, bytes)); });
+}
+
+int stream_write(Stream& stream, const char* data, std::size_t bytes)
+{
+    File& file = static_cast<File&>(stream);
+    return host_call(file.drive, true,
+                     [&] { return static_cast<int>(::write(file.fd, data, bytes)); });
+}
 
 int access(const char* path, int mode)
 {
@@ -343,73 +264,12 @@ File* fopen(const char* path, const char* mode)
     ::fcntl(fd, F_SETFL, flags & O_APPEND);
     clear_stream(file);
     file->in_use = true;
-    file->buffer = stream_buffers[file - files];
     file->fd = fd;
     file->drive = where.drive;
-    file->writing = writing;
-    file->binary = std::strchr(mode, 'b') != nullptr;
+    static_cast<Stream&>(*file) = stream_start(stream_buffers[file - files], stream_buffer_bytes,
+                                               writing, std::strchr(mode, 'b') != nullptr);
     return file;
 }
-
-char* fgets(char* buffer, int size, File* file)
-{
-    if (!buffer || size <= 0 || !file || file->writing)
-        return nullptr;
-    int length = 0;
-    while (length < size - 1) {
-        int c = get_char(file);
-        if (c == EOF)
-            break;
-        buffer[length++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    if (file->failed || (length == 0 && size > 1))
-        return nullptr;
-    buffer[length] = '\0';
-    return buffer;
-}
-
-int fputs(const char* text, File* file)
-{
-    if (!text)
-        return EOF;
-    return put_text(file, text, std::strlen(text)) ? 0 : EOF;
-}
-
-std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file)
-{
-    if (!data || size == 0)
-        return 0;
-    const char* bytes = static_cast<const char*>(data);
-    for (std::size_t i = 0; i < count; ++i)
-        if (!put_text(file, bytes + i * size, size))
-            return i;
-    return count;
-}
-
-int fprintf(File* file, const char* format, ...)
-{
-    char small[512];
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int length = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    bool written = false;
-    if (length >= 0 && static_cast<std::size_t>(length) < sizeof small) {
-        written = put_text(file, small, static_cast<std::size_t>(length));
-    } else if (length >= 0) {
-        std::string large(static_cast<std::size_t>(length) + 1, '\0');
-        std::vsnprintf(large.data(), large.size(), format, again);
-        written = put_text(file, large.data(), static_cast<std::size_t>(length));
-    }
-    va_end(again);
-    return written ? length : -1;
-}
-
-int ferror(File* file) { return file && file->failed ? 1 : 0; }
 
 namespace {
 constexpr int max_link_hops = 40;  // as the host's own limit (ELOOP)
@@ -473,7 +333,7 @@ int _commit(File* file)
 {
     if (!file || !file->in_use)
         return -1;
-    if (file->writing && !flush(file))
+    if (file->writing && !stream_flush(*file))
         return -1;
     return host_call(file->drive, true, [&] { return ::fsync(file->fd); }) == 0 ? 0 : -1;
 }
@@ -483,7 +343,7 @@ int fclose(File* file)
 {
     if (!file || !file->in_use)
         return EOF;
-    bool good = !file->writing || flush(file);
+    bool good = !file->writing || stream_flush(*file);
     if (file->writing && file->failed)
         good = false;
     // close is not retried on EINTR: the descriptor is gone either way.

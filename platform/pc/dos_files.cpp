@@ -1,27 +1,20 @@
 // Files over DOS handles: the existence test (function 43h), rename (56h, the target
 // deleted first, since DOS refuses to rename over a file), delete (41h), and buffered
-// text-mode streams, as the DOS C run time has them: on reading CR LF becomes one line end
-// and a 0x1A byte ends the file; on writing a line end becomes CR LF.
-#include <cstdarg>
+// text-mode streams over handles: the translation and the buffering are text_stream.cpp's,
+// over stream_read (3Fh) and stream_write (40h) here.
 #include <cstdio>
 #include <cstring>
 
 #include "dos.h"
 #include "dos_internal.h"
+#include "text_stream.h"
 
 namespace dos {
 
-struct File {
-    bool in_use;
-    Word handle;
-    bool writing;
-    bool text;
-    bool at_end;  // the file is read to its end
-    bool ctrl_z;  // a 0x1A byte was met: the text ends there
-    bool failed;  // a read or a write failed
-    std::size_t next;
-    std::size_t filled;
-    char buffer[1024];
+struct File : Stream {
+    bool in_use = false;
+    Word handle = 0;
+    char storage[1024] = {};
 };
 
 namespace {
@@ -31,87 +24,6 @@ constexpr int error_invalid_function = 1;
 // The run time's table of streams. The program has two open at most.
 constexpr int max_open_files = 6;
 File files[max_open_files];
-
-bool fill(File* file)
-{
-    if (file->at_end || file->failed)
-        return false;
-    cpu.ax = 0x3F00;
-    cpu.bx = file->handle;
-    cpu.cx = sizeof file->buffer;
-    cpu.dx = near_offset(file->buffer);
-    if (!int21()) {
-        file->failed = true;
-        return false;
-    }
-    file->next = 0;
-    file->filled = cpu.ax;
-    if (cpu.ax == 0)
-        file->at_end = true;
-    return cpu.ax > 0;
-}
-
-int peek_byte(File* file)
-{
-    if (file->next == file->filled && !fill(file))
-        return EOF;
-    return static_cast<unsigned char>(file->buffer[file->next]);
-}
-
-int get_char(File* file)
-{
-    if (file->ctrl_z)
-        return EOF;
-    int c = peek_byte(file);
-    if (c == EOF)
-        return EOF;
-    ++file->next;
-    if (!file->text)
-        return c;
-    if (c == 0x1A) {
-        file->ctrl_z = true;
-        return EOF;
-    }
-    if (c == '\r' && peek_byte(file) == '\n') {
-        ++file->next;
-        return '\n';
-    }
-    return c;
-}
-
-bool flush(File* file)
-{
-    if (file->next && !file->failed) {
-        if (!write_handle(file->handle, file->buffer, file->next, false)) {
-            if (cpu.carry == false)
-                last_error = error_disk_full;  // nothing written
-            file->failed = true;
-        }
-    }
-    file->next = 0;
-    return !file->failed;
-}
-
-bool put_byte(File* file, char c)
-{
-    if (file->next == sizeof file->buffer && !flush(file))
-        return false;
-    file->buffer[file->next++] = c;
-    return true;
-}
-
-bool put_text(File* file, const char* text, std::size_t length)
-{
-    if (!file || !file->writing || file->failed)
-        return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (file->text && text[i] == '\n' && !put_byte(file, '\r'))
-            return false;
-        if (!put_byte(file, text[i]))
-            return false;
-    }
-    return true;
-}
 
 bool open_handle(const char* path, char kind, Word& handle)
 {
@@ -143,6 +55,26 @@ bool open_handle(const char* path, char kind, Word& handle)
 }
 
 }  // namespace
+
+Stream* stream_of(File* file) { return file; }
+
+int stream_read(Stream& stream, char* buffer, std::size_t bytes)
+{
+    cpu.ax = 0x3F00;
+    cpu.bx = static_cast<File&>(stream).handle;
+    cpu.cx = Word(bytes);
+    cpu.dx = near_offset(buffer);
+    return int21() ? int(cpu.ax) : -1;
+}
+
+int stream_write(Stream& stream, const char* data, std::size_t bytes)
+{
+    cpu.ax = 0x4000;
+    cpu.bx = static_cast<File&>(stream).handle;
+    cpu.cx = Word(bytes);
+    cpu.dx = near_offset(data);
+    return int21() ? int(cpu.ax) : -1;
+}
 
 int access(const char* path, int mode)
 {
@@ -216,61 +148,12 @@ File* fopen(const char* path, const char* mode)
     Word handle;
     if (!open_handle(path, mode[0], handle))
         return nullptr;
-    std::memset(file, 0, sizeof *file - sizeof file->buffer);
+    static_cast<Stream&>(*file) = stream_start(file->storage, sizeof file->storage, mode[0] != 'r',
+                                               std::strchr(mode, 'b') != nullptr);
     file->in_use = true;
     file->handle = handle;
-    file->writing = mode[0] != 'r';
-    file->text = std::strchr(mode, 'b') == nullptr;
     return file;
 }
-
-char* fgets(char* buffer, int size, File* file)
-{
-    if (!buffer || size <= 0 || !file || file->writing)
-        return nullptr;
-    int length = 0;
-    while (length < size - 1) {
-        int c = get_char(file);
-        if (c == EOF)
-            break;
-        buffer[length++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    if (file->failed || (length == 0 && size > 1))
-        return nullptr;
-    buffer[length] = '\0';
-    return buffer;
-}
-
-int fputs(const char* text, File* file)
-{
-    if (!text)
-        return EOF;
-    return put_text(file, text, std::strlen(text)) ? 0 : EOF;
-}
-
-std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* file)
-{
-    if (size == 0 || count == 0)
-        return 0;
-    return put_text(file, static_cast<const char*>(data), size * count) ? count : 0;
-}
-
-int fprintf(File* file, const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    int length = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    // Longer texts than the program ever writes are refused rather than cut.
-    if (length < 0 || std::size_t(length) >= sizeof text)
-        return -1;
-    return put_text(file, text, std::size_t(length)) ? length : -1;
-}
-
-int ferror(File* file) { return file && file->failed ? 1 : 0; }
 
 // Function 68h (DOS 3.3); before it, closing a duplicate of the handle updates the
 // directory entry the same way.
@@ -278,7 +161,7 @@ int _commit(File* file)
 {
     if (!file || !file->in_use)
         return -1;
-    if (file->writing && !flush(file))
+    if (file->writing && !stream_flush(*file))
         return -1;
     cpu.ax = 0x6800;
     cpu.bx = file->handle;
@@ -299,7 +182,7 @@ int fclose(File* file)
 {
     if (!file || !file->in_use)
         return EOF;
-    bool good = !file->writing || flush(file);
+    bool good = !file->writing || stream_flush(*file);
     if (file->writing && file->failed)
         good = false;
     cpu.ax = 0x3E00;

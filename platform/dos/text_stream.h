@@ -1,0 +1,38 @@
+// Buffered text-mode streams as the DOS C run time has them, one implementation for every
+// back end: on reading CR LF becomes one line end and a 0x1A byte ends the file; on
+// writing a line end becomes CR LF ("b" in the mode turns both off). The back end's File
+// is a Stream with its own handle, and the back end supplies the three primitives below;
+// this code calls nothing of the host and needs no heap but dos::malloc.
+#pragma once
+
+#include <cstddef>
+
+namespace dos {
+
+struct File;
+
+struct Stream {
+    char* buffer = nullptr;  // the back end's storage, capacity bytes
+    std::size_t capacity = 0;
+    std::size_t next = 0;    // reading: the next byte; writing: the bytes held
+    std::size_t filled = 0;  // reading: the bytes held
+    bool writing = false;
+    bool binary = false;  // no CR LF or ^Z translation
+    bool at_end = false;  // the file is read to its end
+    bool ctrl_z = false;  // a 0x1A byte was met: the text ends there
+    bool failed = false;  // a read or a write failed
+};
+
+// Supplied by the back end. stream_read: the count read, 0 at the end of the file, -1 on a
+// failure (last_error set). stream_write: the count written, some of them at least; 0 when
+// nothing could be written (a full disk), -1 on a failure (last_error set).
+Stream* stream_of(File* file);
+int stream_read(Stream& stream, char* buffer, std::size_t bytes);
+int stream_write(Stream& stream, const char* data, std::size_t bytes);
+
+// A stream that starts reading or writing over `buffer`.
+Stream stream_start(char* buffer, std::size_t capacity, bool writing, bool binary);
+// Writes out what is held; false once the stream has failed.
+bool stream_flush(Stream& stream);
+
+}  // namespace dos

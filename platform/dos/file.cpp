@@ -227,23 +227,10 @@ int remove(const char* path)
 
 File* fopen(const char* path, const char* mode)
 {
-    if (!mode || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') || std::strchr(mode, '+')) {
-        last_error = error_invalid_parameter;
-        return nullptr;
-    }
+    File* file = stream_slot(files, path, mode);
     Resolved where;
-    if (!resolve_for(path, where))
+    if (!file || !resolve_for(path, where))
         return nullptr;
-    File* file = nullptr;
-    for (File& slot : files)
-        if (!slot.in_use) {
-            file = &slot;
-            break;
-        }
-    if (!file) {
-        last_error = error_too_many_open_files;
-        return nullptr;
-    }
     bool writing = mode[0] != 'r';
     int flags = O_CLOEXEC |
                 (!writing ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'w' ? O_TRUNC : O_APPEND));
@@ -343,9 +330,7 @@ int fclose(File* file)
 {
     if (!file || !file->in_use)
         return EOF;
-    bool good = !file->writing || stream_flush(*file);
-    if (file->writing && file->failed)
-        good = false;
+    bool good = !file->writing || stream_flush(*file);  // false once a write has failed
     // close is not retried on EINTR: the descriptor is gone either way.
     int saved_errno = 0;
     int closed = device_call(file->drive, file->writing, [&] {

@@ -80,6 +80,15 @@ bool put_text(File* file, const char* text, std::size_t length)
 
 }  // namespace
 
+bool stream_mode_valid(const char* path, const char* mode)
+{
+    if (path && mode && (mode[0] == 'r' || mode[0] == 'w' || mode[0] == 'a') &&
+        !std::strchr(mode, '+'))
+        return true;
+    last_error = error_invalid_parameter;
+    return false;
+}
+
 Stream stream_start(char* buffer, std::size_t capacity, bool writing, bool binary)
 {
     Stream stream;

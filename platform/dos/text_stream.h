@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "dos.h"
+
 namespace dos {
 
 struct File;
@@ -29,6 +31,22 @@ struct Stream {
 Stream* stream_of(File* file);
 int stream_read(Stream& stream, char* buffer, std::size_t bytes);
 int stream_write(Stream& stream, const char* data, std::size_t bytes);
+
+// fopen's first step: the slot of `table` for a stream opened with `mode` ("r", "w" or
+// "a", with "b" for binary). Null, with last_error set, for a mode or a path of null or
+// another mode (invalid parameter), or when every slot is in use (too many open files).
+bool stream_mode_valid(const char* path, const char* mode);
+template <class Slot, std::size_t count>
+Slot* stream_slot(Slot (&table)[count], const char* path, const char* mode)
+{
+    if (!stream_mode_valid(path, mode))
+        return nullptr;
+    for (Slot& slot : table)
+        if (!slot.in_use)
+            return &slot;
+    last_error = error_too_many_open_files;
+    return nullptr;
+}
 
 // A stream that starts reading or writing over `buffer`.
 Stream stream_start(char* buffer, std::size_t capacity, bool writing, bool binary);

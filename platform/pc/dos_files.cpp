@@ -130,23 +130,9 @@ char* _truename(const char* path, char* buffer, int size)
 
 File* fopen(const char* path, const char* mode)
 {
-    if (!path || !mode || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') ||
-        std::strchr(mode, '+')) {
-        last_error = error_invalid_parameter;
-        return nullptr;
-    }
-    File* file = nullptr;
-    for (File& slot : files)
-        if (!slot.in_use) {
-            file = &slot;
-            break;
-        }
-    if (!file) {
-        last_error = error_too_many_open_files;
-        return nullptr;
-    }
+    File* file = stream_slot(files, path, mode);
     Word handle;
-    if (!open_handle(path, mode[0], handle))
+    if (!file || !open_handle(path, mode[0], handle))
         return nullptr;
     static_cast<Stream&>(*file) = stream_start(file->storage, sizeof file->storage, mode[0] != 'r',
                                                std::strchr(mode, 'b') != nullptr);
@@ -182,9 +168,7 @@ int fclose(File* file)
 {
     if (!file || !file->in_use)
         return EOF;
-    bool good = !file->writing || stream_flush(*file);
-    if (file->writing && file->failed)
-        good = false;
+    bool good = !file->writing || stream_flush(*file);  // false once a write has failed
     cpu.ax = 0x3E00;
     cpu.bx = file->handle;
     if (!int21())

@@ -23,3 +23,20 @@ CONF
         dosbox -conf "$work/dosbox.conf" -c "mount c \"$drive\"" "${mount_d[@]}" -c 'c:' -c "call $batch" \
         -c 'exit' > "$work/dosbox.log" 2>&1
 }
+
+# Ends the test as skipped (status 77) unless dosbox is installed and every named program
+# of the DOS build is there. Usage: need_dos_programs DOS_BUILD_DIR NAME...
+need_dos_programs() {
+    local dir=$1 program
+    shift
+    if ! command -v dosbox > /dev/null; then
+        echo "dosbox is not installed: skipped"
+        exit 77
+    fi
+    for program in "$@"; do
+        if [ ! -f "$dir/$program.EXE" ]; then
+            echo "$program.EXE is not built (clang, lld, llvm, g++-multilib): skipped"
+            exit 77
+        fi
+    done
+}

@@ -8,16 +8,7 @@
 set -u
 . "$(dirname "$0")/dosbox_lib.sh"
 dos_dir=$1
-if ! command -v dosbox > /dev/null; then
-    echo "dosbox is not installed: skipped"
-    exit 77
-fi
-for program in PCTEST PCSCREEN; do
-    if [ ! -f "$dos_dir/$program.EXE" ]; then
-        echo "$program.EXE is not built (clang, lld, llvm, g++-multilib): skipped"
-        exit 77
-    fi
-done
+need_dos_programs "$dos_dir" PCTEST PCSCREEN
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c/PCTEST"

@@ -24,16 +24,7 @@ host_tavo=$1
 dos_dir=$2
 pty_run=$3
 
-if ! command -v dosbox > /dev/null; then
-    echo "dosbox is not installed: skipped"
-    exit 77
-fi
-for helper in TAVO KEYS PCHG; do
-    if [ ! -f "$dos_dir/$helper.EXE" ]; then
-        echo "$helper.EXE is not built (clang, lld, llvm, g++-multilib): skipped"
-        exit 77
-    fi
-done
+need_dos_programs "$dos_dir" TAVO KEYS PCHG
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -9,6 +9,7 @@
 #include "dos.h"
 #include "keyboard.h"
 #include "machine.h"
+#include "pc_check.h"
 #include "picklist.h"
 #include "region.h"
 #include "video.h"
@@ -19,16 +20,8 @@ namespace {
 constexpr Word screen_bytes = 80 * 25 * 2;
 Byte pattern[screen_bytes];
 Byte now[screen_bytes];
-int failures = 0;
-
-void check(bool good, const char* name, const char* what = "")
-{
-    if (good)
-        dos::printf("ok %s\n", name);
-    else
-        dos::printf("FAIL %s: %s\n", name, what);
-    failures += good ? 0 : 1;
-}
+using pc_check::check;
+using pc_check::failures;
 
 Word cell_offset(int row, int col) { return Word((row * 80 + col) * 2); }
 Byte char_at(int row, int col) { return peek8(video_segment_colour, cell_offset(row, col)); }
@@ -176,6 +169,6 @@ int main(int, char**)
     check_window();
     check_pick_list();
     check_keyboard_interrupts();
-    dos::printf("%d failures\n", failures);
+    pc_check::report_failures();
     return failures ? 1 : 0;
 }

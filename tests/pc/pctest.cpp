@@ -10,19 +10,12 @@
 
 #include "dos.h"
 #include "machine.h"
+#include "pc_check.h"
 
 namespace {
 
-int failures = 0;
-
-void check(bool good, const char* name, const char* what = "")
-{
-    if (good)
-        dos::printf("ok %s\n", name);
-    else
-        dos::printf("FAIL %s: %s\n", name, what);
-    failures += good ? 0 : 1;
-}
+using pc_check::check;
+using pc_check::failures;
 
 void check_format()
 {
@@ -314,7 +307,7 @@ int main(int argc, char** argv)
     dos::_harderr(test_hard_error);
     Byte answer = raise_critical_error();
     check(answer == 1 && seen_status == 0x0102 && seen_code == 2, "critical error retry");
-    dos::printf("%d failures\n", failures);
+    pc_check::report_failures();
     // "Exit program": DOS is answered "fail", and the next DOS call ends the program.
     dos::atexit(exit_routine);
     reply = dos::hard_end_program;

@@ -147,6 +147,23 @@ pc_far_interrupt:
     popl %ebp
     retl
 
+// Every register of the interrupted code (32-bit), as the handler stubs and the INT 24h
+// entry save them on entry and put them back before the iret.
+    .macro SAVE_REGISTERS
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    .endm
+    .macro RESTORE_REGISTERS
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    .endm
+
 // ---- The program's interrupt handlers ------------------------------------------------
 // Each slot pushes its number and enters the common stub, which calls
 // pc_interrupt_routines[slot] on the program's stack: the stack in use when the interrupt
@@ -174,11 +191,7 @@ pc_interrupt_slot5:
     jmp interrupt_common
 
 interrupt_common:
-    pushal
-    pushw %ds
-    pushw %es
-    pushw %fs
-    pushw %gs
+    SAVE_REGISTERS
     movw %sp, %bp
     movw 40(%bp), %bx                   // the slot: above 8 registers and 4 segments
     cld
@@ -203,11 +216,7 @@ interrupt_common:
     popl %ecx
     movw %cx, %ss
     movl %edx, %esp
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popal
+    RESTORE_REGISTERS
     addw $2, %sp
     iret
 
@@ -218,11 +227,7 @@ interrupt_common:
     .section .text.pc_critical_entry,"ax",@progbits
     .globl pc_critical_entry, pc_critical_resume
 pc_critical_entry:
-    pushal
-    pushw %ds
-    pushw %es
-    pushw %fs
-    pushw %gs
+    SAVE_REGISTERS
     cld
     movw %ax, %cx
     movw %cs:data_segment_cs, %ax
@@ -246,11 +251,7 @@ critical_return:
     popl %ebx
     movw %bx, %ss
     movl %edx, %esp
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popal
+    RESTORE_REGISTERS
     movb %cs:critical_reply, %al
     iret
 

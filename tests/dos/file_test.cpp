@@ -102,6 +102,22 @@ TEST_F(DosFiles, WritingInTextMode)
     EXPECT_EQ(drive.read("C:\\OUT.TXT"), "");
 }
 
+// A formatted text longer than the stack buffer is formatted into the heap; where the heap
+// has no room, nothing of it is written and the call fails.
+TEST_F(DosFiles, LongFormattedTextGoesThroughTheHeap)
+{
+    std::string long_line(600, 'f');
+    dos::File* file = dos::fopen("C:\\OUT.TXT", "w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(dos::fprintf(file, "%s|%d\n", long_line.c_str(), 7), 603);
+    dos::heap_fail_at(1);
+    EXPECT_EQ(dos::fprintf(file, "%s\n", long_line.c_str()), -1);
+    dos::heap_fail_at(0);
+    EXPECT_EQ(dos::fprintf(file, "%s\n", "short"), 6);  // a short text needs no heap
+    EXPECT_EQ(dos::fclose(file), 0);
+    EXPECT_EQ(drive.read("C:\\OUT.TXT"), long_line + "|7\r\nshort\r\n");
+}
+
 TEST_F(DosFiles, ErrorsAsDosReportsThem)
 {
     EXPECT_EQ(dos::fopen("C:\\MISSING.TXT", "r"), nullptr);

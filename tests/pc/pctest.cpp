@@ -109,6 +109,32 @@ bool file_bytes(const char* path, const char* expected, std::size_t bytes)
     return std::strlen(whole) == bytes && std::memcmp(whole, expected, bytes) == 0;
 }
 
+// A formatted line longer than fprintf's stack buffer (formatted into the heap) whose CR
+// is the last byte of the stream's 1024-byte buffer: the LF goes in the next write, and
+// the reader joins the two across a refill.
+char long_text[1024], long_read[1100];
+void check_long_line()
+{
+    std::memset(long_text, 'x', 1023);
+    dos::File* out = dos::fopen("T4.TXT", "w");
+    bool whole = out && dos::fprintf(out, "%s\n", long_text) == 1024 && dos::fclose(out) == 0;
+    dos::File* in = dos::fopen("T4.TXT", "r");
+    whole = whole && in && dos::fgets(long_read, sizeof long_read, in) &&
+            std::strlen(long_read) == 1024 && long_read[1023] == '\n' &&
+            std::memcmp(long_read, long_text, 1023) == 0 &&
+            !dos::fgets(long_read, sizeof long_read, in);
+    if (in)
+        dos::fclose(in);
+    in = dos::fopen("T4.TXT", "rb");
+    bool bytes = in && dos::fgets(long_read, sizeof long_read, in) &&
+                 std::strlen(long_read) == 1025 && long_read[1023] == '\r' &&
+                 !dos::fgets(long_read, sizeof long_read, in);
+    if (in)
+        dos::fclose(in);
+    dos::remove("T4.TXT");
+    check(whole && bytes, "long formatted line", "not written or read back whole");
+}
+
 void check_files()
 {
     dos::File* out = dos::fopen("T1.TXT", "w");
@@ -166,6 +192,7 @@ void check_files()
         dos::fclose(in);
     dos::remove("T3.TXT");
     check(whole, "fwrite with a NUL byte");
+    check_long_line();
     check(dos::dir_lock("C:\\TAVO.DAT", dos::lock_exclusive) >= 0 &&
               dos::dir_lock("C:\\NODIR\\TAVO.DAT", dos::lock_shared) < 0 &&
               dos::last_error == dos::error_path_not_found,

@@ -253,8 +253,8 @@ File* fopen(const char* path, const char* mode)
     file->in_use = true;
     file->fd = fd;
     file->drive = where.drive;
-    static_cast<Stream&>(*file) = stream_start(stream_buffers[file - files], stream_buffer_bytes,
-                                               writing, std::strchr(mode, 'b') != nullptr);
+    stream_start(*file, stream_buffers[file - files], stream_buffer_bytes, writing,
+                 std::strchr(mode, 'b') != nullptr);
     return file;
 }
 

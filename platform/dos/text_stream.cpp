@@ -89,14 +89,13 @@ bool stream_mode_valid(const char* path, const char* mode)
     return false;
 }
 
-Stream stream_start(char* buffer, std::size_t capacity, bool writing, bool binary)
+void stream_start(Stream& stream, char* buffer, std::size_t capacity, bool writing, bool binary)
 {
-    Stream stream;
+    stream = Stream{};
     stream.buffer = buffer;
     stream.capacity = capacity;
     stream.writing = writing;
     stream.binary = binary;
-    return stream;
 }
 
 bool stream_flush(Stream& stream)

@@ -48,8 +48,8 @@ Slot* stream_slot(Slot (&table)[count], const char* path, const char* mode)
     return nullptr;
 }
 
-// A stream that starts reading or writing over `buffer`.
-Stream stream_start(char* buffer, std::size_t capacity, bool writing, bool binary);
+// Sets `stream` up to start reading or writing over `buffer`.
+void stream_start(Stream& stream, char* buffer, std::size_t capacity, bool writing, bool binary);
 // Writes out what is held; false once the stream has failed.
 bool stream_flush(Stream& stream);
 

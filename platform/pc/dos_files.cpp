@@ -134,8 +134,8 @@ File* fopen(const char* path, const char* mode)
     Word handle;
     if (!file || !open_handle(path, mode[0], handle))
         return nullptr;
-    static_cast<Stream&>(*file) = stream_start(file->storage, sizeof file->storage, mode[0] != 'r',
-                                               std::strchr(mode, 'b') != nullptr);
+    stream_start(*file, file->storage, sizeof file->storage, mode[0] != 'r',
+                 std::strchr(mode, 'b') != nullptr);
     file->in_use = true;
     file->handle = handle;
     return file;

@@ -147,7 +147,7 @@ struct Output {
     }
 };
 
-struct Spec {
+struct Conversion {
     bool left = false, zero = false, plus = false, space = false;
     int width = 0;
     int precision = -1;
@@ -159,18 +159,18 @@ void pad(Output& out, int count, char c)
         out.put(c);
 }
 
-void put_text(Output& out, const Spec& spec, const char* text, int length)
+void put_text(Output& out, const Conversion& conv, const char* text, int length)
 {
-    if (!spec.left)
-        pad(out, spec.width - length, ' ');
+    if (!conv.left)
+        pad(out, conv.width - length, ' ');
     for (int i = 0; i < length; ++i)
         out.put(text[i]);
-    if (spec.left)
-        pad(out, spec.width - length, ' ');
+    if (conv.left)
+        pad(out, conv.width - length, ' ');
 }
 
 // 32-bit numbers only: the compiler's 64-bit division helpers are 32-bit code.
-void put_number(Output& out, Spec spec, std::uint32_t magnitude, bool negative, unsigned base,
+void put_number(Output& out, Conversion conv, std::uint32_t magnitude, bool negative, unsigned base,
                 bool upper)
 {
     char digits[12];
@@ -180,34 +180,34 @@ void put_number(Output& out, Spec spec, std::uint32_t magnitude, bool negative, 
         digits[count++] = set[magnitude % base];
         magnitude /= base;
     } while (magnitude);
-    if (spec.precision == 0 && count == 1 && digits[0] == '0')
+    if (conv.precision == 0 && count == 1 && digits[0] == '0')
         count = 0;
-    char sign = negative ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
-    int zeros = spec.precision > count ? spec.precision - count : 0;
+    char sign = negative ? '-' : conv.plus ? '+' : conv.space ? ' ' : 0;
+    int zeros = conv.precision > count ? conv.precision - count : 0;
     int length = count + zeros + (sign ? 1 : 0);
-    if (spec.zero && !spec.left && spec.precision < 0 && spec.width > length) {
-        zeros += spec.width - length;
-        length = spec.width;
+    if (conv.zero && !conv.left && conv.precision < 0 && conv.width > length) {
+        zeros += conv.width - length;
+        length = conv.width;
     }
-    if (!spec.left)
-        pad(out, spec.width - length, ' ');
+    if (!conv.left)
+        pad(out, conv.width - length, ' ');
     if (sign)
         out.put(sign);
     pad(out, zeros, '0');
     while (count)
         out.put(digits[--count]);
-    if (spec.left)
-        pad(out, spec.width - length, ' ');
+    if (conv.left)
+        pad(out, conv.width - length, ' ');
 }
 
-const char* read_flags(const char* f, Spec& spec)
+const char* read_flags(const char* f, Conversion& conv)
 {
     for (;; ++f) {
         switch (*f) {
-        case '-': spec.left = true; break;
-        case '0': spec.zero = true; break;
-        case '+': spec.plus = true; break;
-        case ' ': spec.space = true; break;
+        case '-': conv.left = true; break;
+        case '0': conv.zero = true; break;
+        case '+': conv.plus = true; break;
+        case ' ': conv.space = true; break;
         default: return f;
         }
     }
@@ -223,26 +223,26 @@ int read_int(const char*& f)
 
 // Reads the flags, width, precision and length of a conversion after its '%'; returns
 // where its conversion character is.
-const char* read_spec(const char* f, Spec& spec, va_list& args)
+const char* read_conversion(const char* f, Conversion& conv, va_list& args)
 {
-    f = read_flags(f, spec);
+    f = read_flags(f, conv);
     if (*f == '*') {
-        spec.width = va_arg(args, int);
-        if (spec.width < 0) {
-            spec.left = true;
-            spec.width = -spec.width;
+        conv.width = va_arg(args, int);
+        if (conv.width < 0) {
+            conv.left = true;
+            conv.width = -conv.width;
         }
         ++f;
     } else {
-        spec.width = read_int(f);
+        conv.width = read_int(f);
     }
     if (*f == '.') {
         ++f;
         if (*f == '*') {
-            spec.precision = va_arg(args, int);
+            conv.precision = va_arg(args, int);
             ++f;
         } else {
-            spec.precision = read_int(f);
+            conv.precision = read_int(f);
         }
     }
     while (*f == 'l' || *f == 'h' || *f == 'z')
@@ -250,23 +250,23 @@ const char* read_spec(const char* f, Spec& spec, va_list& args)
     return f;
 }
 
-void convert(Output& out, const Spec& spec, char conversion, va_list& args)
+void convert(Output& out, const Conversion& conv, char conversion, va_list& args)
 {
     switch (conversion) {
     case 'd':
     case 'i': {
         int value = va_arg(args, int);
         auto magnitude = value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
-        put_number(out, spec, magnitude, value < 0, 10, false);
+        put_number(out, conv, magnitude, value < 0, 10, false);
         break;
     }
-    case 'u': put_number(out, spec, va_arg(args, unsigned), false, 10, false); break;
+    case 'u': put_number(out, conv, va_arg(args, unsigned), false, 10, false); break;
     case 'x':
-    case 'p': put_number(out, spec, va_arg(args, unsigned), false, 16, false); break;
-    case 'X': put_number(out, spec, va_arg(args, unsigned), false, 16, true); break;
+    case 'p': put_number(out, conv, va_arg(args, unsigned), false, 16, false); break;
+    case 'X': put_number(out, conv, va_arg(args, unsigned), false, 16, true); break;
     case 'c': {
         char c = char(va_arg(args, int));
-        put_text(out, spec, &c, 1);
+        put_text(out, conv, &c, 1);
         break;
     }
     case 's': {
@@ -274,9 +274,9 @@ void convert(Output& out, const Spec& spec, char conversion, va_list& args)
         if (!text)
             text = "(null)";
         int length = 0;
-        while (text[length] && (spec.precision < 0 || length < spec.precision))
+        while (text[length] && (conv.precision < 0 || length < conv.precision))
             ++length;
-        put_text(out, spec, text, length);
+        put_text(out, conv, text, length);
         break;
     }
     case '%': out.put('%'); break;
@@ -294,11 +294,11 @@ int vsnprintf(char* buffer, size_t size, const char* format, va_list args)
             out.put(*f);
             continue;
         }
-        Spec spec;
-        f = read_spec(f + 1, spec, args);
+        Conversion conv;
+        f = read_conversion(f + 1, conv, args);
         if (!*f)
             break;
-        convert(out, spec, *f, args);
+        convert(out, conv, *f, args);
     }
     if (size)
         buffer[out.length < size ? out.length : size - 1] = '\0';

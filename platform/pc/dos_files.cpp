@@ -202,7 +202,7 @@ int dir_lock(const char* path, int)
     // The root or the current directory of a drive: reading the drive's directory tells
     // whether the drive is there.
     int drive = colon ? (directory[0] & ~0x20) - 'A' + 1 : 0;
-    return _getdcwd(drive ? drive : _getdrive(), current, sizeof current) ? 0 : -1;
+    return _getdcwd(drive, current, sizeof current) ? 0 : -1;
 }
 
 int dir_relock(int, int) { return 0; }

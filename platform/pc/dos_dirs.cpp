@@ -12,9 +12,14 @@ namespace {
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_separator(char c) { return c == '\\' || c == '/'; }
+// Where `path` goes on after its drive ("D:"), or `path` itself when it names none.
+const char* after_drive(const char* path)
+{
+    return path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
+}
 int drive_of(const char* path)
 {
-    return is_letter(path[0]) && path[1] == ':' ? (path[0] & ~0x20) - 'A' + 1 : _getdrive();
+    return after_drive(path) != path ? (path[0] & ~0x20) - 'A' + 1 : _getdrive();
 }
 
 char* copy_out(const char* text, char* buffer, std::size_t size)
@@ -60,7 +65,7 @@ char* _getcwd(char* buffer, int size) { return _getdcwd(0, buffer, size); }
 char* _fullpath(char* absolute, const char* path, std::size_t size)
 {
     int drive = drive_of(path);
-    const char* rest = path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
+    const char* rest = after_drive(path);
     char full[3 + 64 + 1 + 128];
     if (is_separator(rest[0])) {
         full[0] = char('A' + drive - 1);
@@ -94,7 +99,7 @@ char* _fullpath(char* absolute, const char* path, std::size_t size)
 
 int chdir(const char* path)
 {
-    const char* rest = path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
+    const char* rest = after_drive(path);
     if (rest[0] == '\0') {  // "D:" names a drive, not a directory
         last_error = error_path_not_found;
         return -1;

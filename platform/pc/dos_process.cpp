@@ -92,11 +92,10 @@ bool try_in(const char* directory, const char* name, char* found)
 
 bool find_program(const char* name, char* found)
 {
-    bool has_path = std::strchr(name, '\\') || std::strchr(name, '/') || std::strchr(name, ':');
-    if (has_path)
-        return try_in("", name, found);
-    if (try_in("", name, found))  // the current directory first
+    if (try_in("", name, found))  // the name as given, or in the current directory first
         return true;
+    if (std::strchr(name, '\\') || std::strchr(name, '/') || std::strchr(name, ':'))
+        return false;  // a name with a directory or a drive is not searched along PATH
     char path[256];
     if (!environment_value("PATH", path, sizeof path))
         return false;

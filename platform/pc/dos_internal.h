@@ -34,3 +34,12 @@ void run_exit_routines();
 
 extern "C" Word pc_psp_segment;
 extern "C" Word pc_code_segment;
+
+namespace dos {
+
+// The segment of the program's environment (PSP:2Ch), 0 when it has none.
+inline Word environment_segment() { return peek16(pc_psp_segment, 0x2C); }
+// An environment is at most 32 KiB: a scan for its end stops there.
+constexpr Word environment_limit = 0x7FFF;
+
+}  // namespace dos

@@ -28,12 +28,12 @@ static_assert(sizeof(ExecBlock) == 14);
 // The value of `name` in the environment, copied into `value`; false when it is not set.
 bool environment_value(const char* name, char* value, std::size_t size)
 {
-    Word segment = peek16(pc_psp_segment, 0x2C);
+    Word segment = environment_segment();
     if (segment == 0)
         return false;  // no environment
     std::size_t length = std::strlen(name);
     Word off = 0;
-    while (peek8(segment, off) != 0 && off < 0x7FFF) {  // an environment is at most 32 KiB
+    while (peek8(segment, off) != 0 && off < environment_limit) {
         bool match = true;
         for (std::size_t i = 0; i < length && match; ++i)
             match = peek8(segment, Word(off + i)) == Byte(name[i]);

@@ -22,12 +22,13 @@ char* arguments[max_arguments + 1];
 // The program's path after the environment's closing empty string and a count word.
 void read_program_name()
 {
-    Word segment = peek16(pc_psp_segment, 0x2C);
+    Word segment = dos::environment_segment();
     if (segment == 0)
         return;  // no environment: no name either
     Word off = 0;
-    while ((peek8(segment, off) != 0 || peek8(segment, Word(off + 1)) != 0) && off < 0x7FFF)
-        ++off;  // an environment is at most 32 KiB
+    while ((peek8(segment, off) != 0 || peek8(segment, Word(off + 1)) != 0) &&
+           off < dos::environment_limit)
+        ++off;
     off = Word(off + 4);
     std::size_t n = 0;
     for (; n + 1 < sizeof program_name; ++n) {

@@ -532,11 +532,8 @@ std::string drive_root(int drive) { return mapped(drive) ? drives[drive].root : 
 
 std::string dos_path_of(const std::string& host_path)
 {
-    int drive;
-    Components names;
-    if (!name_host_directory(host_path, drive, names) || !dos_can_name(drives[drive].root, names))
-        return "";
-    return std::string(1, letter_of(drive)) + ":" + join_dos(names);
+    std::string dos_path;
+    return name_host_path(host_path, dos_path) == HostNaming::named ? dos_path : "";
 }
 
 char* _getdcwd(int drive, char* buffer, int size)

@@ -111,22 +111,6 @@ bool is_directory(const std::string& host_path)
     return ::stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Collapses repeated slashes, "." and ".." and drops a trailing slash: "/srv//data/../x/"
-// is "/srv/x".
-std::string tidy_host_path(const std::string& path)
-{
-    Components names;
-    for (const auto& name : split(path, is_slash)) {
-        if (name == "..") {
-            if (!names.empty())
-                names.pop_back();
-        } else if (name != ".") {
-            names.push_back(name);
-        }
-    }
-    return join_host("/", names);
-}
-
 // The part of `path` below `root`, or false when `root` does not hold it.
 bool below(const std::string& path, const std::string& root, std::string& rest)
 {
@@ -209,7 +193,7 @@ bool parse_entry(const std::string& entry, std::string& error)
     }
     drives[drive].mapped = true;
     drives[drive].read_only = read_only;
-    drives[drive].root = tidy_host_path(root);
+    drives[drive].root = tidied_host_path(root);
     return true;
 }
 
@@ -280,7 +264,7 @@ std::string home_directory()
 void default_map()
 {
     drives[3].mapped = true;
-    drives[3].root = tidy_host_path(home_directory());
+    drives[3].root = tidied_host_path(home_directory());
     drives[26].mapped = true;
 // g++ 12 in a Release build warns that the copy of "/" may overlap itself (-Wrestrict), a
 // known false positive of its string inlining; silenced for this one line.
@@ -351,7 +335,21 @@ char* copy_out(const std::string& text, char* buffer, std::size_t size)
 
 }  // namespace
 
-std::string tidied_host_path(const std::string& path) { return tidy_host_path(path); }
+// Collapses repeated slashes, "." and ".." and drops a trailing slash: "/srv//data/../x/"
+// is "/srv/x".
+std::string tidied_host_path(const std::string& path)
+{
+    Components names;
+    for (const auto& name : split(path, is_slash)) {
+        if (name == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (name != ".") {
+            names.push_back(name);
+        }
+    }
+    return join_host("/", names);
+}
 
 std::vector<std::string> split(const std::string& text, bool (*separator)(char))
 {
@@ -672,7 +670,7 @@ bool adopt_handoff(const std::string& text)
     if (first.empty())
         return false;
     if (first[0] == '/') {
-        std::string path = tidy_host_path(first);
+        std::string path = tidied_host_path(first);
         return is_directory(path) && take_host_directory(path) &&
                enter_host_directory(current_host_directory());
     }

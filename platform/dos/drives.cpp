@@ -304,17 +304,18 @@ std::string working_directory()
 }
 
 // Makes a host directory current: its drive is selected and its names become that
-// drive's current directory. Fails, changing nothing, when DOS cannot name it.
-bool take_host_directory(const std::string& path)
+// drive's current directory. Changes nothing when DOS cannot name it; `drive` is the drive
+// that holds it unless it lies outside every drive.
+HostNaming take_host_directory(const std::string& path, int& drive)
 {
-    int drive;
     Components names;
-    if (dos_names(path, drive, names) != HostNaming::named)
-        return false;
+    const HostNaming naming = dos_names(path, drive, names);
+    if (naming != HostNaming::named)
+        return naming;
     drives[drive].directory = names;
     drives[drive].known = true;
     current = drive;
-    return true;
+    return naming;
 }
 
 int drive_of(const char* path)
@@ -400,11 +401,11 @@ bool boot(std::string& error)
             take_drive_line(line);
 
     std::string start = working_directory();
-    int drive;
-    Components names;
-    if (!take_host_directory(start)) {
+    int drive = 0;
+    const HostNaming naming = take_host_directory(start, drive);
+    if (naming != HostNaming::named) {
         // DOS cannot name where the program started: the current directory is unreadable.
-        if (name_host_directory(start, drive, names))
+        if (naming == HostNaming::unnameable)
             current = drive;
         else
             note_directory_outside(start);
@@ -671,7 +672,8 @@ bool adopt_handoff(const std::string& text)
         return false;
     if (first[0] == '/') {
         std::string path = tidied_host_path(first);
-        return is_directory(path) && take_host_directory(path) &&
+        int drive = 0;
+        return is_directory(path) && take_host_directory(path, drive) == HostNaming::named &&
                enter_host_directory(current_host_directory());
     }
     // A DOS path, with or without a drive; a bare "D:" only selects the drive.

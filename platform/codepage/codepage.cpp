@@ -197,15 +197,13 @@ const Table cp850 = {850, cp850_whole};
 
 namespace {
 
-constexpr Page page_437_tables{&cp437, cp437_reverse, fold_table(cp437_whole, cp437_reverse)};
-constexpr Page page_850_tables{&cp850, cp850_reverse, fold_table(cp850_whole, cp850_reverse)};
-
-const Page& page_437() { return page_437_tables; }
-const Page& page_850() { return page_850_tables; }
+constexpr Page page_437{&cp437, cp437_reverse, fold_table(cp437_whole, cp437_reverse)};
+constexpr Page page_850{&cp850, cp850_reverse, fold_table(cp850_whole, cp850_reverse)};
 
 const Page* current = nullptr;
 
-const Page& page() { return current ? *current : page_437(); }
+const Page& page() { return current ? *current : page_437; }
+const Page& page_of(const Table& table) { return &table == &cp850 ? page_850 : page_437; }
 
 }  // namespace
 
@@ -214,9 +212,9 @@ const Table& active() { return *page().table; }
 bool select(int number)
 {
     if (number == 437)
-        current = &page_437();
+        current = &page_437;
     else if (number == 850)
-        current = &page_850();
+        current = &page_850;
     else
         return false;
     return true;
@@ -237,10 +235,7 @@ bool select_from_environment(std::string& error)
 
 int byte_for(char32_t c) { return lookup(page().reverse, c); }
 
-int byte_in(const Table& table, char32_t c)
-{
-    return lookup(&table == &cp850 ? cp850_reverse : cp437_reverse, c);
-}
+int byte_in(const Table& table, char32_t c) { return lookup(page_of(table).reverse, c); }
 
 std::uint8_t fold(std::uint8_t code) { return page().fold[code]; }
 

@@ -45,18 +45,13 @@ bool starts_ignoring_case(std::string_view text, std::string_view prefix)
 std::vector<std::string> subdirectory_names(const std::string& directory)
 {
     std::vector<std::string> names;
-    DIR* listing = ::opendir(directory.c_str());
-    if (!listing)
-        return names;
     std::string prefix = directory == "/" ? "" : directory;
-    while (const dirent* entry = ::readdir(listing)) {
-        std::string name = entry->d_name;
+    for (const std::string& name : view_names(directory)) {
         struct stat info;
-        if (name != "." && name != ".." && ::stat((prefix + "/" + name).c_str(), &info) == 0 &&
-            S_ISDIR(info.st_mode) && can_name(directory, name))
+        if (::stat((prefix + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+            can_name(directory, name))
             names.push_back(dos_name(name).text);
     }
-    ::closedir(listing);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -111,22 +111,6 @@ bool is_directory(const std::string& host_path)
     return ::stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Collapses repeated slashes, "." and ".." and drops a trailing slash: "/srv//data/../x/"
-// is "/srv/x".
-std::string tidy_host_path(const std::string& path)
-{
-    Components names;
-    for (const auto& name : split(path, is_slash)) {
-        if (name == "..") {
-            if (!names.empty())
-                names.pop_back();
-        } else if (name != ".") {
-            names.push_back(name);
-        }
-    }
-    return join_host("/", names);
-}
-
 // The part of `path` below `root`, or false when `root` does not hold it.
 bool below(const std::string& path, const std::string& root, std::string& rest)
 {
@@ -209,7 +193,7 @@ bool parse_entry(const std::string& entry, std::string& error)
     }
     drives[drive].mapped = true;
     drives[drive].read_only = read_only;
-    drives[drive].root = tidy_host_path(root);
+    drives[drive].root = tidied_host_path(root);
     return true;
 }
 
@@ -280,7 +264,7 @@ std::string home_directory()
 void default_map()
 {
     drives[3].mapped = true;
-    drives[3].root = tidy_host_path(home_directory());
+    drives[3].root = tidied_host_path(home_directory());
     drives[26].mapped = true;
 // g++ 12 in a Release build warns that the copy of "/" may overlap itself (-Wrestrict), a
 // known false positive of its string inlining; silenced for this one line.
@@ -320,17 +304,18 @@ std::string working_directory()
 }
 
 // Makes a host directory current: its drive is selected and its names become that
-// drive's current directory. Fails, changing nothing, when DOS cannot name it.
-bool take_host_directory(const std::string& path)
+// drive's current directory. Changes nothing when DOS cannot name it; `drive` is the drive
+// that holds it unless it lies outside every drive.
+HostNaming take_host_directory(const std::string& path, int& drive)
 {
-    int drive;
     Components names;
-    if (dos_names(path, drive, names) != HostNaming::named)
-        return false;
+    const HostNaming naming = dos_names(path, drive, names);
+    if (naming != HostNaming::named)
+        return naming;
     drives[drive].directory = names;
     drives[drive].known = true;
     current = drive;
-    return true;
+    return naming;
 }
 
 int drive_of(const char* path)
@@ -351,7 +336,21 @@ char* copy_out(const std::string& text, char* buffer, std::size_t size)
 
 }  // namespace
 
-std::string tidied_host_path(const std::string& path) { return tidy_host_path(path); }
+// Collapses repeated slashes, "." and ".." and drops a trailing slash: "/srv//data/../x/"
+// is "/srv/x".
+std::string tidied_host_path(const std::string& path)
+{
+    Components names;
+    for (const auto& name : split(path, is_slash)) {
+        if (name == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (name != ".") {
+            names.push_back(name);
+        }
+    }
+    return join_host("/", names);
+}
 
 std::vector<std::string> split(const std::string& text, bool (*separator)(char))
 {
@@ -402,11 +401,11 @@ bool boot(std::string& error)
             take_drive_line(line);
 
     std::string start = working_directory();
-    int drive;
-    Components names;
-    if (!take_host_directory(start)) {
+    int drive = 0;
+    const HostNaming naming = take_host_directory(start, drive);
+    if (naming != HostNaming::named) {
         // DOS cannot name where the program started: the current directory is unreadable.
-        if (name_host_directory(start, drive, names))
+        if (naming == HostNaming::unnameable)
             current = drive;
         else
             note_directory_outside(start);
@@ -532,11 +531,8 @@ std::string drive_root(int drive) { return mapped(drive) ? drives[drive].root : 
 
 std::string dos_path_of(const std::string& host_path)
 {
-    int drive;
-    Components names;
-    if (!name_host_directory(host_path, drive, names) || !dos_can_name(drives[drive].root, names))
-        return "";
-    return std::string(1, letter_of(drive)) + ":" + join_dos(names);
+    std::string dos_path;
+    return name_host_path(host_path, dos_path) == HostNaming::named ? dos_path : "";
 }
 
 char* _getdcwd(int drive, char* buffer, int size)
@@ -675,8 +671,9 @@ bool adopt_handoff(const std::string& text)
     if (first.empty())
         return false;
     if (first[0] == '/') {
-        std::string path = tidy_host_path(first);
-        return is_directory(path) && take_host_directory(path) &&
+        std::string path = tidied_host_path(first);
+        int drive = 0;
+        return is_directory(path) && take_host_directory(path, drive) == HostNaming::named &&
                enter_host_directory(current_host_directory());
     }
     // A DOS path, with or without a drive; a bare "D:" only selects the drive.

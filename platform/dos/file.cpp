@@ -87,47 +87,34 @@ int host_call(int drive, bool write, Call call)
     return result;
 }
 
-// Whether the host entry is a symbolic link whose target is missing. Leaves errno as it was.
-bool dangling_link(const std::string& host_path)
-{
-    int saved = errno;
-    struct stat info;
-    bool dangling = ::lstat(host_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
-                    ::stat(host_path.c_str(), &info) != 0 && errno == ENOENT;
-    errno = saved;
-    return dangling;
-}
+// What a host entry is, as far as opening it goes: a symbolic link is followed. One lstat
+// tells it for anything but a link.
+enum class EntryKind { absent, openable, special, dangling };
 
-// Whether the host entry exists and is neither a regular file nor a directory. Leaves errno
-// as it was.
-bool special_file(const std::string& host_path)
+// Leaves errno as it was.
+EntryKind entry_kind(const std::string& host_path)
 {
     int saved = errno;
     struct stat info;
-    bool special =
-        ::stat(host_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    EntryKind kind = EntryKind::absent;
+    if (::lstat(host_path.c_str(), &info) == 0) {
+        bool followed = !S_ISLNK(info.st_mode) || ::stat(host_path.c_str(), &info) == 0;
+        if (!followed)
+            kind = errno == ENOENT ? EntryKind::dangling : EntryKind::absent;
+        else
+            kind = S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ? EntryKind::openable
+                                                                  : EntryKind::special;
+    }
     errno = saved;
-    return special;
+    return kind;
 }
 
 // Whether the host entry must not be opened: it exists and is neither a regular file nor a
-// directory, or it is a symbolic link whose target is missing (special_file() or
-// dangling_link()). One lstat tells both for anything but a link. Leaves errno as it was.
+// directory, or it is a symbolic link whose target is missing.
 bool refused_entry(const std::string& host_path)
 {
-    int saved = errno;
-    struct stat info;
-    bool refused = false;
-    if (::lstat(host_path.c_str(), &info) == 0) {
-        if (!S_ISLNK(info.st_mode))
-            refused = !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-        else if (::stat(host_path.c_str(), &info) == 0)
-            refused = !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-        else
-            refused = errno == ENOENT;
-    }
-    errno = saved;
-    return refused;
+    EntryKind kind = entry_kind(host_path);
+    return kind == EntryKind::special || kind == EntryKind::dangling;
 }
 
 // Opens a regular file without blocking on a FIFO or a device (O_NONBLOCK until fopen has
@@ -140,7 +127,7 @@ int open_regular(const std::string& host_path, int flags)
         return -1;
     }
     int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0 && errno == ENXIO && special_file(host_path))
+    if (fd < 0 && errno == ENXIO && entry_kind(host_path) == EntryKind::special)
         errno = EACCES;
     return fd;
 }
@@ -188,7 +175,7 @@ int access(const char* path, int mode)
         host_mode |= R_OK;
     int result = host_call(where.drive, false, [&] {
         int r = ::access(where.host_path.c_str(), host_mode);
-        if (r < 0 && errno == ENOENT && dangling_link(where.host_path))
+        if (r < 0 && errno == ENOENT && entry_kind(where.host_path) == EntryKind::dangling)
             errno = EACCES;  // a link to nothing is not a missing file
         return r;
     });

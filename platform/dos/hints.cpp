@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "codepage.h"
 #include "drives.h"
 #include "exit_status.h"
 
@@ -48,19 +49,6 @@ std::string map_with(const std::string& host_path)
     return map + ";" + letter + ":=" + host_path;
 }
 
-bool same_ignoring_case(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 32) : a[i];
-        char y = b[i] >= 'a' && b[i] <= 'z' ? char(b[i] - 32) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void note_directory_too_long(const std::string& dos_path, std::size_t limit)
@@ -74,7 +62,7 @@ void note_directory_outside(const std::string& host_path) { notes.outside = host
 void note_missing_file(int drive, const std::string& dos_path, const std::string& host_path)
 {
     std::string name = std::string(1, char('A' + drive - 1)) + ":" + dos_path;
-    if (same_ignoring_case(name, history_file))
+    if (codepage::same_ignoring_case(name, history_file))
         notes.missing_history = host_path;
 }
 

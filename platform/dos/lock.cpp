@@ -111,6 +111,16 @@ void report_busy(const std::string& directory)
                  directory.c_str(), lock_wait_ms());
 }
 
+// A lock not taken: a holder that outlasted the wait is a lock violation, and said so; any
+// other refusal is a general failure.
+int lock_failed(int host_errno, const std::string& directory)
+{
+    last_error = host_errno == EWOULDBLOCK ? error_lock_violation : error_general_failure;
+    if (host_errno == EWOULDBLOCK)
+        report_busy(directory);
+    return -1;
+}
+
 bool cannot_lock_here(int host_errno)
 {
     return host_errno == EBADF || host_errno == ENOLCK || host_errno == EOPNOTSUPP ||
@@ -133,13 +143,7 @@ int dir_relock(int handle, int kind)
         last_error = error_invalid_parameter;
         return -1;
     }
-    if (take(handle, kind) < 0) {
-        last_error = errno == EWOULDBLOCK ? error_lock_violation : error_general_failure;
-        if (last_error == error_lock_violation)
-            report_busy(locked_directory);
-        return -1;
-    }
-    return 0;
+    return take(handle, kind) < 0 ? lock_failed(errno, locked_directory) : 0;
 }
 
 int dir_lock(const char* path, int kind)
@@ -178,10 +182,7 @@ int dir_lock(const char* path, int kind)
         refused = errno;
         ::close(handle);
     }
-    last_error = refused == EWOULDBLOCK ? error_lock_violation : error_general_failure;
-    if (refused == EWOULDBLOCK)
-        report_busy(directory);
-    return -1;
+    return lock_failed(refused, directory);
 }
 
 void dir_unlock(int handle)

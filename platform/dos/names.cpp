@@ -342,6 +342,18 @@ bool can_name(const std::string& directory, const std::string& host_name)
     return true;
 }
 
+std::vector<std::string> view_names(const std::string& directory)
+{
+    std::vector<std::string> names;
+    View& view = view_of(directory);
+    if (!view.listed && !list(directory, view))
+        return names;
+    names.reserve(view.entries.size());
+    for (const Entry& e : view.entries)
+        names.push_back(e.host);
+    return names;
+}
+
 namespace {
 
 // Whether the view holds `name`: an entry when listed, a known name when not.

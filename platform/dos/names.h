@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -34,6 +35,9 @@ enum class Lookup { found, missing, unreadable };
 Lookup look_up(const std::string& directory, std::string_view name, std::string& host_name);
 // Whether DOS can name `host_name` of `directory` (it is not in a clash, see look_up).
 bool can_name(const std::string& directory, const std::string& host_name);
+// The host names in `directory` ("." and ".." left out) as its view holds them, listing it
+// first unless it was; empty when it cannot be listed.
+std::vector<std::string> view_names(const std::string& directory);
 
 // The views: each directory is listed at most once, when a look-up first needs more than
 // the exact name, and the program's own changes keep its view current. Another program may

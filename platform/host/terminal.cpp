@@ -70,8 +70,7 @@ bool probe_terminal()
     int error = 0;
     bool usable = isatty(fd) && setupterm(nullptr, fd, &error) == OK;
     if (usable) {
-        const char* cup = tigetstr("cup");
-        usable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+        usable = terminfo_string("cup") != nullptr;
         del_curterm(cur_term);
     }
     if (!usable) {
@@ -88,9 +87,9 @@ bool probe_terminal()
 // A terminfo string as the terminal takes it (padding markers removed), "" when absent.
 std::string capability_bytes(const char* name)
 {
-    const char* s = tigetstr(name);
+    const char* s = terminfo_string(name);
     std::string bytes;
-    if (s == nullptr || s == reinterpret_cast<char*>(-1))
+    if (s == nullptr)
         return bytes;
     for (; *s; ++s) {
         if (s[0] == '$' && s[1] == '<') {
@@ -253,8 +252,8 @@ void learn_modified_keys()
                 std::snprintf(name, sizeof name, "%s", base.name);
             else
                 std::snprintf(name, sizeof name, "%s%d", base.name, parameter);
-            const char* sequence = tigetstr(name);
-            if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1))
+            const char* sequence = terminfo_string(name);
+            if (sequence == nullptr)
                 continue;
             const int code = key_defined(sequence);
             if (code > 0)

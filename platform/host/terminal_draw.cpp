@@ -317,12 +317,17 @@ DrawCapabilities draw_setup()
     return state.caps;
 }
 
+const char* terminfo_string(const char* capability)
+{
+    const char* s = tigetstr(capability);
+    return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
 // Into ncurses' output buffer: curs_set() would flush the cursor's visibility in a write()
 // of its own, and putp() sends to standard output.
 void draw_send(const char* capability)
 {
-    const char* s = tigetstr(capability);
-    if (s != nullptr && s != reinterpret_cast<char*>(-1))
+    if (const char* s = terminfo_string(capability))
         tputs(s, 1, _nc_outch);
 }
 

@@ -29,6 +29,9 @@ int draw_window_start(int extent, int size, int current, int first, int last, in
 // Resets the terminal's attributes through ncurses' output (vidattr() sends to standard
 // output), so that ncurses knows them to be normal.
 void draw_attributes_reset();
+// The current terminal's terminfo string for a capability name, or null when it has none
+// (tigetstr() gives null for a name it does not know, -1 for a cancelled capability).
+const char* terminfo_string(const char* capability);
 // Puts a terminfo string (by capability name) into ncurses' output, so that it goes out with
 // the next update, in the same write().
 void draw_send(const char* capability);

@@ -66,17 +66,17 @@ char32_t glyph_unicode(std::uint8_t code)
     return c == 0x00AD ? U'-' : c;
 }
 
-int glyph_code_for(char32_t c)
-{
-    const int code = codepage::byte_for(c);
-    return code >= 0x80 && code < 0xFF ? code : -1;
-}
+namespace {
 
-int cp437_from_unicode(char32_t c)
-{
-    const int code = codepage::byte_in(codepage::cp437, c);
-    return code >= 0x80 && code < 0xFF ? code : -1;
-}
+// A code-page byte as one typed at the terminal may be: 80h-FEh only, the rest coming as keys
+// with scan codes; -1 for any other (and for -1, no byte).
+int typed_byte(int code) { return code >= 0x80 && code < 0xFF ? code : -1; }
+
+}  // namespace
+
+int glyph_code_for(char32_t c) { return typed_byte(codepage::byte_for(c)); }
+
+int cp437_from_unicode(char32_t c) { return typed_byte(codepage::byte_in(codepage::cp437, c)); }
 
 NarrowGlyph narrow_glyph(std::uint8_t code)
 {

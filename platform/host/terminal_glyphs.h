@@ -11,16 +11,6 @@
 // Code page 437 as the PC draws it (the table lives with the code pages, platform/codepage).
 inline constexpr const std::array<char32_t, 256>& cp437_unicode = codepage::cp437.unicode;
 
-constexpr bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-constexpr bool no_control_glyphs(const std::array<char32_t, 256>& table)
-{
-    for (char32_t c : table)
-        if (is_control_character(c))
-            return false;
-    return true;
-}
-
 // The character a cell's byte shows as, in the active code page. Code page 850's soft
 // hyphen (F0h), which a terminal would not draw, shows as the hyphen the PC draws.
 char32_t glyph_unicode(std::uint8_t code);

@@ -400,6 +400,37 @@ TEST_F(Tree, EachDirectoryIsListedOnceUntilItChangesBeforeALock)
     dos::dir_unlock(lock);
 }
 
+// What completion lists: the names of a directory's view, from one listing that the clash
+// checks of its alias-shaped names share, kept current by the program's own changes.
+TEST_F(Tree, ViewNamesComeFromTheListingTheClashChecksShare)
+{
+    const std::string cjk = "\xE6\x97\xA5";
+    std::string lower = dos::alias_of(cjk);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return char(std::tolower(c)); });
+    tree.mkdir("c/" + cjk);
+    tree.mkdir("c/" + lower);
+    tree.mkdir("c/Plain");
+    ASSERT_TRUE(boot_here(tree.path("c")));
+    const int before = dos::directory_listings();
+    std::vector<std::string> names = dos::view_names(tree.path("c"));
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"Plain", lower, cjk};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_FALSE(dos::can_name(tree.path("c"), cjk));
+    EXPECT_FALSE(dos::can_name(tree.path("c"), lower));
+    EXPECT_TRUE(dos::can_name(tree.path("c"), "Plain"));
+    dos::File* f = dos::fopen("C:\\NEW.TXT", "w");
+    ASSERT_NE(f, nullptr);
+    dos::fclose(f);
+    names = dos::view_names(tree.path("c"));
+    EXPECT_NE(std::find(names.begin(), names.end(), "NEW.TXT"), names.end());
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_EQ(dos::directory_listings(), before + 1);
+    EXPECT_TRUE(dos::view_names(tree.path("missing")).empty());
+}
+
 // A listing in the same clock tick as the directory's last change is not kept past a lock:
 // a change right after it could leave the change times as they were.
 TEST_F(Tree, AListingInTheTickOfAChangeIsTakenAfreshAtTheLock)

@@ -19,7 +19,7 @@ constexpr int max_exit_routines = 32;
 void (*exit_routines[max_exit_routines])();
 int exit_routine_count = 0;
 
-constexpr Word stdout_handle = 1;
+constexpr Word stdout_handle = 1, stderr_handle = 2;
 
 }  // namespace
 
@@ -150,7 +150,7 @@ int printf(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int length = dos::write_formatted(1, format, args);
+    int length = dos::write_formatted(dos::stdout_handle, format, args);
     va_end(args);
     return length;
 }
@@ -159,7 +159,8 @@ int fprintf(FILE* stream, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int length = dos::write_formatted(stream == stderr ? 2 : 1, format, args);
+    int length = dos::write_formatted(stream == stderr ? dos::stderr_handle : dos::stdout_handle,
+                                      format, args);
     va_end(args);
     return length;
 }

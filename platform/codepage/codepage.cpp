@@ -142,13 +142,6 @@ constexpr char32_t upper_of(char32_t c)
     }
 }
 
-}  // namespace
-
-char32_t simple_lower(char32_t c) { return lower_of(c); }
-char32_t simple_upper(char32_t c) { return upper_of(c); }
-
-namespace {
-
 // Lower-case partner of each byte whose pair both lies in the code page: simple mappings
 // that go both ways (ı's upper case is I, but I's lower case is i: not a pair).
 constexpr std::array<std::uint8_t, 256> fold_table(const std::array<char32_t, 256>& unicode,

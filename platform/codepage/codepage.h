@@ -43,10 +43,6 @@ std::uint8_t fold(std::uint8_t code);
 bool same_ignoring_case(std::string_view a, std::string_view b);
 
 // ---- Unicode -------------------------------------------------------------------------
-// The simple lower-case mapping of `c` for the scripts the code pages hold (Latin, Greek),
-// `c` itself where there is none.
-char32_t simple_lower(char32_t c);
-char32_t simple_upper(char32_t c);
 // Decodes one UTF-8 character at text[at], advancing `at`; false (advancing by one byte) for
 // a malformed, overlong or surrogate sequence.
 bool utf8_next(std::string_view text, std::size_t& at, char32_t& c);
@@ -64,9 +60,6 @@ bool bytes_to_name(std::string_view bytes, std::string& host_name);
 // character the code page lacks becomes a control byte of its own that no name holds, so
 // it matches nothing and to_host() gives the character back as typed.
 std::string from_host(std::string_view text);
-// The program's arguments (argv[1] on), as typed, converted in place to code-page bytes
-// (never longer than the typed text). Called once, before the program parses them.
-void arguments_from_host(int argc, char** argv);
 // Code-page text to the locale's charset. For a terminal, control bytes other than CR, LF,
 // TAB and BEL are shown as their screen glyphs, never sent raw.
 std::string to_host(std::string_view bytes, bool terminal);

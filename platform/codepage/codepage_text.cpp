@@ -253,14 +253,6 @@ std::string to_host(std::string_view bytes, bool terminal)
     return out;
 }
 
-void arguments_from_host(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string bytes = from_host(argv[i]);
-        std::memcpy(argv[i], bytes.c_str(), bytes.size() + 1);
-    }
-}
-
 void reset_text_state()
 {
     charset = Charset::unknown;

@@ -347,14 +347,4 @@ TEST_F(Boundary, TextNotUtf8IsStoodInForLikeAMissingCharacter)
     EXPECT_EQ(codepage::to_host(bytes, false), "latin\xEF\xBF\xBD");
 }
 
-TEST_F(Boundary, ArgumentsAreConvertedInPlace)
-{
-    std::string a0 = "tavo", a1 = "C:\\Caf\xC3\xA9", a2 = "/S";
-    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-    codepage::arguments_from_host(3, argv);
-    EXPECT_STREQ(argv[0], "tavo");
-    EXPECT_STREQ(argv[1], "C:\\Caf\x82");
-    EXPECT_STREQ(argv[2], "/S");
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ascii.h"
 #include "keyboard.h"
 #include "region.h"
 #include "video.h"
@@ -16,13 +17,11 @@ constexpr std::int16_t bar_bg_plain = colour_light_cyan;
 constexpr std::int16_t bar_bg_selected = colour_light_red;
 constexpr std::int16_t no_button = -1;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 bool is_cancel(const char* label)
 {
     static const char cancel[] = "CANCEL";
     for (int i = 0;; ++i) {
-        if (upper(label[i]) != cancel[i])
+        if (ascii_upper(label[i]) != cancel[i])
             return false;
         if (cancel[i] == '\0')
             return true;
@@ -34,26 +33,7 @@ void prepare_hot_keys(char* hot_keys, std::int16_t count)
     if (std::strlen(hot_keys) > std::size_t(count))
         hot_keys[count] = '\0';
     for (char* p = hot_keys; *p != '\0'; ++p)
-        *p = upper(*p);
-}
-
-std::int16_t hot_key_index(const char* hot_keys, KeyCode key)
-{
-    if (key >= 'a' && key <= 'z')
-        key = KeyCode(key - 'a' + 'A');
-    for (std::int16_t i = 0; hot_keys[i] != '\0'; ++i)
-        if (key == static_cast<unsigned char>(hot_keys[i]))
-            return i;
-    return no_button;
-}
-
-KeyCode wait_key()
-{
-    std::int16_t code;
-    std::int16_t kind;
-    while ((kind = read_key(&code)) == -1) {
-    }
-    return kind == 1 ? KeyCode(-code) : KeyCode(code);
+        *p = ascii_upper(*p);
 }
 
 // The button that a movement key selects from `current`, or no_button for other keys.
@@ -73,6 +53,15 @@ std::int16_t move_target(const Button* buttons, std::int16_t count, std::int16_t
 }
 
 }  // namespace
+
+std::int16_t button_hot_key(const char* hot_keys, KeyCode key)
+{
+    key = ascii_upper(key);
+    for (std::int16_t i = 0; hot_keys[i] != '\0'; ++i)
+        if (key == static_cast<unsigned char>(hot_keys[i]))
+            return i;
+    return no_button;
+}
 
 void button_paint(Window* window, Button* buttons, std::int16_t index, std::int16_t selected,
                   std::int16_t origin_row, std::int16_t origin_col)
@@ -107,7 +96,7 @@ std::int16_t button_bar(Window* window, Button* buttons, std::int16_t count, cha
     std::int16_t current = 0;
     button_paint(window, buttons, current, 1, origin_row, origin_col);
     for (;;) {
-        KeyCode key = wait_key();
+        KeyCode key = get_key_code();
         std::int16_t target = move_target(buttons, count, current, key);
         if (target != no_button) {
             button_paint(window, buttons, current, 0, origin_row, origin_col);
@@ -119,7 +108,7 @@ std::int16_t button_bar(Window* window, Button* buttons, std::int16_t count, cha
             if (esc_button != no_button)
                 return esc_button;
         } else if (key != ui::KEY_CTRL_C) {
-            std::int16_t hot = hot_key_index(hot_keys, key);
+            std::int16_t hot = button_hot_key(hot_keys, key);
             if (hot != no_button)
                 return hot;
             ui::beep();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "keyboard.h"
 #include "window.h"
 
 struct Button {
@@ -19,6 +20,9 @@ struct Button {
 // upper-cased in place.
 std::int16_t button_bar(Window* window, Button* buttons, std::int16_t count, char* hot_keys,
                         std::int16_t origin_row, std::int16_t origin_col);
+// The index of the hot key that `key` is, a-z taken as A-Z (the hot keys as upper case), or
+// -1 for none.
+std::int16_t button_hot_key(const char* hot_keys, KeyCode key);
 void button_draw(Window* window, Button* buttons, std::int16_t index, std::int16_t origin_row,
                  std::int16_t origin_col);
 void button_paint(Window* window, Button* buttons, std::int16_t index, std::int16_t selected,

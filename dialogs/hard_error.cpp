@@ -83,11 +83,9 @@ std::int16_t hard_error_prompt(Button* buttons, std::int16_t count, const char* 
         KeyCode key;
         read_key_echo(&key);
         screen_printf(print_controls, prompt_fg, prompt_bg, "\n");
-        if (key >= 'a' && key <= 'z')
-            key = KeyCode(key - 'a' + 'A');
-        for (std::int16_t i = 0; hot_keys[i] != '\0'; ++i)
-            if (key == static_cast<unsigned char>(hot_keys[i]))
-                return i;
+        const std::int16_t chosen = button_hot_key(hot_keys, key);
+        if (chosen >= 0)
+            return chosen;
     }
 }
 
@@ -95,8 +93,18 @@ void hard_error_handler(unsigned device_status, unsigned error_code, unsigned*)
 {
     // Both on the frame line 4 rows down, 12 columns wide; Up and Down go to the other one.
     Button buttons[2] = {
-        {"Retry", 12, 4, 5, exit_program, exit_program},
-        {"Exit program", 12, 4, 24, retry, retry},
+        {.label = "Retry",
+         .width = 12,
+         .row = 4,
+         .col = 5,
+         .up_to = exit_program,
+         .down_to = exit_program},
+        {.label = "Exit program",
+         .width = 12,
+         .row = 4,
+         .col = 24,
+         .up_to = retry,
+         .down_to = retry},
     };
     char message[message_size];
     hard_error_message(device_status, error_code, message);

@@ -57,9 +57,19 @@ std::int16_t measure_entries(PickList& p)
     return longest;
 }
 
-void lay_out(PickList& p, std::int16_t top, std::int16_t left, std::int16_t longest, bool framed,
-             bool titled, bool title_below, std::int16_t title_length)
+// What surrounds the entries: a frame or none, and the title (length 0: none) on the top or
+// the bottom line.
+struct Outline {
+    bool framed;
+    std::int16_t title_length;
+    bool title_below;
+};
+
+void lay_out(PickList& p, std::int16_t top, std::int16_t left, std::int16_t longest,
+             const Outline& outline)
 {
+    const bool framed = outline.framed, titled = outline.title_length > 0;
+    const bool title_below = outline.title_below;
     p.top = top;
     p.left = left;
     p.bar_width = longest;
@@ -72,7 +82,7 @@ void lay_out(PickList& p, std::int16_t top, std::int16_t left, std::int16_t long
         p.title_row = framed ? std::int16_t(top + p.rows + 1) : std::int16_t(top + p.rows);
     else
         p.title_row = top;
-    p.title_col = std::int16_t(left + (p.width - title_length) / 2);
+    p.title_col = std::int16_t(left + (p.width - outline.title_length) / 2);
 }
 
 // Hot letters are on only when no two entries share a folded hot value.
@@ -270,20 +280,11 @@ std::int16_t hot_choice(const PickList& p, KeyCode key)
     return -1;
 }
 
-KeyCode next_key()
-{
-    std::int16_t code = 0;
-    std::int16_t kind;
-    while ((kind = read_key(&code)) == -1) {
-    }
-    return kind == 1 ? KeyCode(-code) : KeyCode(code);
-}
-
 // Runs keys until one ends the menu; returns the result.
 std::int16_t key_loop(PickList& p)
 {
     for (;;) {
-        KeyCode key = next_key();
+        KeyCode key = get_key_code();
         if (key == ui::KEY_SPACE)
             key = ui::KEY_DOWN;
         switch (key) {
@@ -351,8 +352,9 @@ std::int16_t pick_list(std::int16_t top, std::int16_t left, const char* const* i
     const std::int16_t title_length = std::int16_t(std::strlen(title));
     if (title_length > longest)
         longest = title_length;
-    lay_out(p, top, left, longest, frame_kind != 0, title_length > 0, title_below != 0,
-            title_length);
+    const Outline outline{
+        .framed = frame_kind != 0, .title_length = title_length, .title_below = title_below != 0};
+    lay_out(p, top, left, longest, outline);
 
     p.saved = static_cast<std::uint8_t*>(dos::malloc(2 * std::size_t(p.width) * p.height));
     if (p.saved == nullptr) {

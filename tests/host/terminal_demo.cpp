@@ -1,13 +1,17 @@
 // A tiny program that draws with the text-mode library on the user's terminal, for the
 // end-to-end tests and the benchmark: a double frame in light grey on blue with a white on
 // red bar that Up and Down move, a blinking word, a name holding ESC and BEL bytes, an
-// underlined and a reversed word, and a status line naming each key as it comes.
+// underlined and a reversed word, and a status line naming each key as it comes. Or, with
+// --pick, the library's pick list in bright colours.
 //
-//   terminal_demo [--mono] [--hooks] [--cursor] [--quiet]
+//   terminal_demo [--mono] [--hooks] [--cursor] [--quiet] [--pick]
 //     --mono    an MDA (monochrome memory at B000h) instead of a VGA
 //     --hooks   the library's keyboard and break hooks installed (Ctrl+C is 31)
 //     --cursor  the cursor shown at row 20, column 10 instead of hidden
 //     --quiet   no status line for keys (a bar move changes the bar alone)
+//     --pick    instead: a pick list of three entries in white on blue, double framed and
+//               titled " Pick ", each with a yellow on black status line at row 20, column
+//               30; prints "picked N" (the pick list's result) once it closes
 // Keys: Up/Down move the bar, 'h' toggles the cursor, 'b' beeps, 'u' shows the CPU time
 // used so far, 's' prints a line on the main screen and comes back, 'q' ends.
 #include <cstdio>
@@ -17,6 +21,7 @@
 
 #include "bios.h"
 #include "keyboard.h"
+#include "picklist.h"
 #include "region.h"
 #include "terminal.h"
 #include "video.h"
@@ -104,6 +109,19 @@ void move_bar(int step)
     show_bar(bar, true);
 }
 
+int run_pick_list()
+{
+    scroll_region(0, colour_light_grey, colour_black, 0, 0, 24, 79, 0);
+    static const char* const entries[] = {"first entry", "second entry", "third entry"};
+    static const StatusText status[] = {
+        {"status one", colour_yellow, colour_black, 20, 30},
+        {"status two", colour_yellow, colour_black, 20, 30},
+        {"status three", colour_yellow, colour_black, 20, 30},
+    };
+    return pick_list(5, 30, entries, 3, 3, colour_white, colour_blue, box_double, " Pick ",
+                     pick_list_title_above, status);
+}
+
 // Returns false when the program should end.
 bool act_on(KeyCode key)
 {
@@ -132,7 +150,7 @@ bool act_on(KeyCode key)
 int main(int argc, char** argv)
 {
     MachineConfig config;
-    bool hooks = false;
+    bool hooks = false, pick = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mono") == 0)
             config = {Adapter::mda, 7, 0};
@@ -142,12 +160,20 @@ int main(int argc, char** argv)
             cursor_on = true;
         if (std::strcmp(argv[i], "--quiet") == 0)
             quiet = true;
+        if (std::strcmp(argv[i], "--pick") == 0)
+            pick = true;
     }
     bios_reset(config);
     terminal_install();
     if (!terminal_available()) {
         std::fprintf(stderr, "terminal_demo: no terminal\n");
         return 2;
+    }
+    if (pick) {
+        const int picked = run_pick_list();
+        terminal_shutdown();
+        std::printf("picked %d\n", picked);
+        return 0;
     }
     if (hooks)
         hook_interrupts();

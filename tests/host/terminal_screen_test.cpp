@@ -117,6 +117,60 @@ TEST(TerminalScreen, WithoutColoursBackgroundsAreReversed)
     EXPECT_EQ(s.cell(5, 20).bg, -1);
 }
 
+// NO_COLOR: no colour reaches the terminal, so a bright foreground shows only as bold. The
+// pick list in white on blue (rows 5-9, columns 30-43): its entries, frame and title bold, its
+// bar (blue on white) reversed and not bold, the yellow status line bold; the blank screen
+// (light grey) neither. After Down the bar and the status line have moved and the first entry
+// is bold again.
+TEST(TerminalScreen, NoColorShowsThePickListsBrightCellsInBold)
+{
+    harness::Options o;
+    o.environment = {"NO_COLOR=1"};
+    Session s = demo({"--pick"}, o);
+    struct Expected {
+        const char* what;
+        int row, col;
+        char32_t ch;
+        bool bold, reverse;
+    };
+    const Expected at_start[] = {
+        {"entry under the bar", 6, 31, U'f', false, true},
+        {"entry", 7, 31, U's', true, false},
+        {"last entry", 8, 35, U'd', true, false},
+        {"frame", 9, 30, U'╚', true, false},
+        {"title", 5, 35, U'P', true, false},
+        {"status line", 20, 30, U's', true, false},
+        {"blank screen", 12, 10, U' ', false, false},
+    };
+    const Expected after_down[] = {
+        {"entry left by the bar", 6, 31, U'f', true, false},
+        {"entry under the bar", 7, 31, U's', false, true},
+        {"status line", 20, 37, U't', true, false},
+    };
+    // Once the status line shows `status`, the cells are as expected.
+    const auto shown = [&s](const char* status, const auto& cells) {
+        ASSERT_TRUE(s.wait_for([&] { return s.row_text(20).find(status) != std::string::npos; }))
+            << s.screen_text();
+        ASSERT_TRUE(s.wait_idle());
+        for (const Expected& e : cells) {
+            SCOPED_TRACE(e.what);
+            const harness::Cell c = s.cell(e.row, e.col);
+            EXPECT_EQ(c.ch, e.ch) << s.screen_text();
+            EXPECT_EQ(c.bold, e.bold);
+            EXPECT_EQ(c.reverse, e.reverse);
+            EXPECT_EQ(c.fg, -1);
+            EXPECT_EQ(c.bg, -1);
+        }
+    };
+    shown("status one", at_start);
+    s.press(Key::down);
+    shown("status two", after_down);
+    s.press(Key::enter);
+    const auto status = s.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
 // A name holding ESC (1Bh) and BEL (07h) shows their glyphs; the bytes never reach the
 // terminal as controls (the bell count stays 0, and the row is not cut short).
 TEST(TerminalScreen, ControlBytesInVideoMemoryShowAsGlyphs)

@@ -174,6 +174,7 @@ TEST(TerminalWindow, FollowsTheLatestUpdate)
         {"change in view: no move", 25, 12, 6, 8, 9, 9, 6},
         {"change below: just enough", 25, 12, 0, 12, 13, 13, 2},
         {"change above: just enough", 25, 12, 10, 3, 4, 4, 3},
+        {"change exactly as tall: all of it shown", 25, 12, 0, 5, 16, 16, 5},
         {"nothing changed: stays", 25, 12, 7, 0, -1, 0, 7},
         {"too long: centred on the last write", 25, 12, 0, 1, 23, 23, 13},
         {"too long, last write at the top", 25, 12, 13, 1, 23, 1, 0},
@@ -181,6 +182,7 @@ TEST(TerminalWindow, FollowsTheLatestUpdate)
         {"never off the screen", 25, 12, 20, 0, -1, 0, 13},
         {"columns: a 37-wide box in 60", 80, 60, 10, 21, 57, 57, 10},
         {"columns: the whole row", 80, 60, 10, 0, 79, 79, 20},
+        {"columns: a change exactly as wide, all of it shown", 80, 60, 0, 10, 69, 69, 10},
     };
     for (const auto& c : cases)
         EXPECT_EQ(draw_window_start(c.extent, c.size, c.current, c.first, c.last, c.focus), c.start)

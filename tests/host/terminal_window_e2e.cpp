@@ -149,6 +149,53 @@ TEST_F(PickListWindow, NoColorDrawsWithAttributesOnly)
     ASSERT_TRUE(coloured.wait_exit());
 }
 
+// `text` is on screen, and each of its visible characters is bold, or each is not.
+::testing::AssertionResult drawn_bold(const Session& s, const std::string& text, bool bold)
+{
+    const harness::Position at = find(s, text);
+    if (at.row < 0)
+        return ::testing::AssertionFailure() << text << " is off screen:\n" << s.screen_text();
+    for (int i = 0; i < int(text.size()); ++i)
+        if (text[std::size_t(i)] != ' ' && s.cell(at.row, at.col + i).bold != bold)
+            return ::testing::AssertionFailure() << "'" << text[std::size_t(i)] << "' of " << text
+                                                 << (bold ? " not" : "") << " bold";
+    return ::testing::AssertionSuccess();
+}
+
+// NO_COLOR: a bright foreground shows only as bold. In the hardware-error pop-up (drive A's
+// directory is missing) the yellow title and the white button labels are bold, the light
+// grey message and frame are not; moving the selection keeps it so.
+TEST_F(PickListWindow, NoColorShowsThePopUpsBrightTextInBold)
+{
+    harness::Options o = options(25, 80);
+    o.environment = {"TAVO_DRIVES=A:=" + (root / "gone").string() + ";C:=" + root.string(),
+                     "NO_COLOR=1"};
+    Session s({TAVO_BINARY, "A:\\"}, o);
+    const struct {
+        const char* text;
+        bool bold;
+    } cases[] = {
+        {" Hardware Problem ", true},
+        {"Retry", true},
+        {"Exit program", true},
+        {"Drive A is not ready!", false},
+    };
+    ASSERT_TRUE(s.wait_for([&] { return find(s, " Hardware Problem ").row >= 0; }))
+        << s.screen_text();
+    ASSERT_TRUE(s.wait_idle());
+    for (const auto& c : cases)
+        EXPECT_TRUE(drawn_bold(s, c.text, c.bold));
+    const harness::Position title = find(s, " Hardware Problem ");
+    EXPECT_EQ(s.cell(title.row, title.col - 1).ch, U'\u2550');  // the frame's top line
+    EXPECT_FALSE(s.cell(title.row, title.col - 1).bold);
+    s.press(Key::right);
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_TRUE(drawn_bold(s, "Retry", true));
+    EXPECT_TRUE(drawn_bold(s, "Exit program", true));
+    s.send("e");  // Exit program
+    ASSERT_TRUE(s.wait_exit());
+}
+
 // The hardware-error pop-up (drive A's directory is missing) in small terminals: its title and
 // its selected button (red) in view at first and after moving between the buttons.
 TEST_F(PickListWindow, PopUpAndItsSelectedButtonStayOnScreen)

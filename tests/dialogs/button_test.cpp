@@ -11,8 +11,8 @@ namespace {
 class ButtonTest : public DialogTest {
 protected:
     Button buttons[2] = {
-        {"Retry", 12, 4, 5, 1, 1},
-        {"Exit program", 12, 4, 24, 0, 0},
+        {.label = "Retry", .width = 12, .row = 4, .col = 5, .up_to = 1, .down_to = 1},
+        {.label = "Exit program", .width = 12, .row = 4, .col = 24, .up_to = 0, .down_to = 0},
     };
     Window* window = nullptr;
 
@@ -174,7 +174,12 @@ TEST_F(ButtonTest, EscChoosesTheLastCancelButton)
         open_window(6, 60);
         Button three[3];
         for (int i = 0; i < 3; ++i) {
-            three[i] = Button{{}, 10, 1, std::int16_t(2 + 16 * i), 0, 0};
+            three[i] = Button{.label = {},
+                              .width = 10,
+                              .row = 1,
+                              .col = std::int16_t(2 + 16 * i),
+                              .up_to = 0,
+                              .down_to = 0};
             std::strcpy(three[i].label, c.labels[i]);
         }
         press(scan::esc);
@@ -188,9 +193,9 @@ TEST_F(ButtonTest, EscChoosesTheLastCancelButton)
 TEST_F(ButtonTest, UpAndDownTargetsAreClamped)
 {
     Button three[3] = {
-        {"One", 6, 1, 2, 1, 7},
-        {"Two", 6, 1, 14, 0, 2},
-        {"Three", 6, 1, 26, 9, 0},
+        {.label = "One", .width = 6, .row = 1, .col = 2, .up_to = 1, .down_to = 7},
+        {.label = "Two", .width = 6, .row = 1, .col = 14, .up_to = 0, .down_to = 2},
+        {.label = "Three", .width = 6, .row = 1, .col = 26, .up_to = 9, .down_to = 0},
     };
     struct Case {
         std::vector<Byte> keys;

@@ -222,7 +222,7 @@ bool select_from_environment(std::string& error)
     const std::string text = value;
     if (text == "437" || text == "850")
         return select(std::atoi(value));
-    error = "TAVO_CODEPAGE \"" + text + "\": the code pages are 437 and 850";
+    error = "TAVO_CODEPAGE \"" + shown(text) + "\": the code pages are 437 and 850";
     return false;
 }
 

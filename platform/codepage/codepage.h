@@ -63,6 +63,12 @@ std::string from_host(std::string_view text);
 // Code-page text to the locale's charset. For a terminal, control bytes other than CR, LF,
 // TAB and BEL are shown as their screen glyphs, never sent raw.
 std::string to_host(std::string_view bytes, bool terminal);
+// Host text (a host path or name, UTF-8 whatever the locale; text of the environment) in
+// the locale's charset for a person to read, on a terminal or in a log read on one later:
+// every control character visible (C0 and DEL as their screen glyphs, C1 controls and bytes
+// that are not UTF-8 as U+FFFD; a character the charset lacks as '?'). Whatever this
+// program writes to standard error from a name passes through here.
+std::string shown(std::string_view host_text);
 // The locale's charset is UTF-8 (also in the C and POSIX locales and with no locale set).
 bool locale_is_utf8();
 // Tests: forget the characters from_host() stood in for, and what was learnt of the locale.

@@ -207,6 +207,19 @@ void append_host(std::string& out, char32_t c)
 
 bool is_c1(char32_t c) { return c >= 0x80 && c < 0xA0; }
 
+// The one place that decides what a terminal gets for a character: with `visible`, a C0
+// control or DEL is its screen glyph and a C1 control U+FFFD, so nothing reaches the
+// terminal as a control sequence; without it, the character itself.
+void append_shown(std::string& out, char32_t c, bool visible)
+{
+    if (visible && (c < 0x20 || c == 0x7F))
+        append_host(out, glyph(std::uint8_t(c)));
+    else if (visible && is_c1(c))
+        append_host(out, 0xFFFD);
+    else
+        append_host(out, c);
+}
+
 }  // namespace
 
 bool locale_is_utf8() { return host_charset() == Charset::utf8; }
@@ -236,19 +249,29 @@ std::string to_host(std::string_view bytes, bool terminal)
     out.reserve(bytes.size());
     for (char b : bytes) {
         const std::uint8_t code = std::uint8_t(b);
-        if (code >= 0x20 && code < 0x7F) {
+        if (code >= 0x20 && code < 0x7F)
             out += b;
-        } else if (code < 0x80 && stood_in_for[code] != 0) {
-            // As typed; on a terminal a typed C1 control is shown, not obeyed.
-            const char32_t c = stood_in_for[code];
-            append_host(out, terminal && is_c1(c) ? char32_t(0xFFFD) : c);
-        } else if (code >= 0x80) {
+        else if (code < 0x80 && stood_in_for[code] != 0)
+            append_shown(out, stood_in_for[code], terminal);  // as typed, C1 shown not obeyed
+        else if (code >= 0x80)
             append_host(out, glyph(code));
-        } else if (!terminal || b == '\r' || b == '\n' || b == '\t' || b == '\a') {
-            out += b;
-        } else {
-            append_host(out, glyph(code));
-        }
+        else
+            append_shown(out, code, terminal && b != '\r' && b != '\n' && b != '\t' && b != '\a');
+    }
+    return out;
+}
+
+std::string shown(std::string_view host_text)
+{
+    std::string out;
+    out.reserve(host_text.size());
+    for (std::size_t at = 0; at < host_text.size();) {
+        char32_t c = std::uint8_t(host_text[at]);
+        if (c < 0x80)
+            ++at;
+        else if (!utf8_next(host_text, at, c))
+            c = 0xFFFD;  // a byte that is not UTF-8: no character of the name to show
+        append_shown(out, c, true);
     }
     return out;
 }

@@ -210,8 +210,8 @@ bool parse_map(const std::string& map, std::string& error)
         if (!entry.empty()) {
             std::string why;
             if (!parse_entry(entry, why)) {
-                error =
-                    "TAVO_DRIVES, entry " + std::to_string(index) + " \"" + entry + "\": " + why;
+                error = "TAVO_DRIVES, entry " + std::to_string(index) + " \"" +
+                        codepage::shown(entry) + "\": " + why;
                 return false;
             }
             ++count;

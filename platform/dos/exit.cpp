@@ -65,8 +65,9 @@ void end_open_line()
     end_open_line();
     std::fflush(nullptr);  // standard output and any stream still open
     if (!handoff_write(current_host_directory(), drive_directories())) {
+        const char* name = std::getenv("TAVO_CD_FILE");
         std::fprintf(stderr, "tavo: cannot write the hand-off file %s (TAVO_CD_FILE): %s\n",
-                     std::getenv("TAVO_CD_FILE"), std::strerror(errno));
+                     codepage::shown(name ? name : "").c_str(), std::strerror(errno));
         if (code == 0)
             code = exit_cannot_open;
     }

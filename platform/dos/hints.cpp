@@ -23,21 +23,28 @@ Notes notes;
 
 constexpr const char* history_file = "C:\\TAVO.DAT";
 
-// The message texts (also in the manual).
+// The message texts. A host path in them is shown by codepage::shown(), a DOS path by
+// codepage::to_host() for a terminal. A hint that asks for a drive ends with one of the
+// drive lines: the export line to paste, or the advice alone and why there is no line.
 constexpr const char* too_long_hint =
     "tavo: the current directory is %zu characters long as a DOS path, over the limit of "
-    "%zu:\ntavo:   %s\ntavo: give a drive letter a deeper root, as in: export "
-    "TAVO_DRIVES='%s'\n";
+    "%zu:\ntavo:   %s\n";
 constexpr const char* outside_hint =
-    "tavo: the current directory %s lies outside every drive of the drive map\ntavo: give "
-    "it a drive letter, as in: export TAVO_DRIVES='%s'\n";
+    "tavo: the current directory %s lies outside every drive of the drive map\n";
 constexpr const char* no_history_hint =
     "tavo: there is no history yet (C:\\TAVO.DAT is %s): the first change, tavo DIR, "
     "starts it; or set TAVO_RECORD=1 before loading the shell function to record every "
     "directory you visit\n";
-constexpr const char* uncovered_hint =
-    "tavo: no drive holds the host directory %s\ntavo: give it a drive letter, as in: "
-    "export TAVO_DRIVES='%s'\n";
+constexpr const char* uncovered_hint = "tavo: no drive holds the host directory %s\n";
+constexpr const char* paste_line = "tavo: %s, as in: export TAVO_DRIVES=%s\n";
+constexpr const char* unshown_line =
+    "tavo: %s in TAVO_DRIVES (no line to paste: the map holds characters not shown as they "
+    "are)\n";
+constexpr const char* unmappable_line =
+    "tavo: %s in TAVO_DRIVES (no line to paste: a drive's directory cannot hold \";\" or "
+    "\",\")\n";
+constexpr const char* give_drive = "give it a drive letter";
+constexpr const char* give_deeper_root = "give a drive letter a deeper root";
 
 // The drive map with one more drive, on a free letter, for `host_path`.
 std::string map_with(const std::string& host_path)
@@ -47,6 +54,44 @@ std::string map_with(const std::string& host_path)
     if (letter == 0)
         return map;
     return map + ";" + letter + ":=" + host_path;
+}
+
+// `text` as one word for the shell: runs of it in single quotes, each ' and \ outside them
+// as \' and \\. POSIX shells, bash, zsh and ksh read it so, and fish too, which alone takes
+// \' and \\ inside single quotes as escapes (so '\'' would not do there).
+std::string shell_word(const std::string& text)
+{
+    std::string word;
+    bool quoted = false;
+    for (char c : text) {
+        const bool special = c == '\'' || c == '\\';
+        if (special == quoted) {
+            word += '\'';
+            quoted = !quoted;
+        }
+        if (special)
+            word += '\\';
+        word += c;
+    }
+    if (quoted)
+        word += '\'';
+    return word;
+}
+
+// The drive line for `host_path`: the export line when the drive map can hold the path and
+// the line reaches the user byte for byte as it is, so that pasted it gives the path's own
+// bytes; else the advice alone, and why.
+void print_drive_line(const std::string& host_path, const char* advice)
+{
+    if (host_path.find_first_of(";,") != std::string::npos) {
+        std::fprintf(stderr, unmappable_line, advice);
+        return;
+    }
+    const std::string word = shell_word(map_with(host_path));
+    if (codepage::shown(word) != word)
+        std::fprintf(stderr, unshown_line, advice);
+    else
+        std::fprintf(stderr, paste_line, advice, word.c_str());
 }
 
 }  // namespace
@@ -72,16 +117,21 @@ void print_hints(int status)
 {
     if (status == exit_success)
         return;
-    if (status == exit_cannot_change && !notes.too_long_path.empty())
+    if (status == exit_cannot_change && !notes.too_long_path.empty()) {
         std::fprintf(stderr, too_long_hint, notes.too_long_path.size(), notes.too_long_limit,
-                     notes.too_long_path.c_str(), map_with(current_host_directory()).c_str());
-    if (status == exit_cannot_change && !notes.outside.empty())
-        std::fprintf(stderr, outside_hint, notes.outside.c_str(), map_with(notes.outside).c_str());
+                     codepage::to_host(notes.too_long_path, true).c_str());
+        print_drive_line(current_host_directory(), give_deeper_root);
+    }
+    if (status == exit_cannot_change && !notes.outside.empty()) {
+        std::fprintf(stderr, outside_hint, codepage::shown(notes.outside).c_str());
+        print_drive_line(notes.outside, give_drive);
+    }
     if (status == exit_bad_input && !notes.missing_history.empty())
-        std::fprintf(stderr, no_history_hint, notes.missing_history.c_str());
-    if (!notes.uncovered.empty())
-        std::fprintf(stderr, uncovered_hint, notes.uncovered.c_str(),
-                     map_with(notes.uncovered).c_str());
+        std::fprintf(stderr, no_history_hint, codepage::shown(notes.missing_history).c_str());
+    if (!notes.uncovered.empty()) {
+        std::fprintf(stderr, uncovered_hint, codepage::shown(notes.uncovered).c_str());
+        print_drive_line(notes.uncovered, give_drive);
+    }
     std::fflush(stderr);
 }
 

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <string>
 
+#include "codepage.h"
 #include "dos.h"
 #include "drives.h"
 #include "names.h"
@@ -108,7 +109,7 @@ void report_busy(const std::string& directory)
 {
     std::fprintf(stderr,
                  "tavo: another tavo holds the history in %s; waited %ld ms (TAVO_LOCK_WAIT)\n",
-                 directory.c_str(), lock_wait_ms());
+                 codepage::shown(directory).c_str(), lock_wait_ms());
 }
 
 // A lock not taken: a holder that outlasted the wait is a lock violation, and said so; any

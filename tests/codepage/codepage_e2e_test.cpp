@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/exec_line.h"
+#include "../support/bounded_run.h"
+#include "../support/latin1_locale.h"
 #include "../support/temp_tree.h"
 #include "harness.h"
 
@@ -37,64 +38,12 @@ struct TerminalRun {
     std::string bytes;  // all the terminal received
 };
 
-// Runs the binary on a pseudo-terminal of its own until it ends, keeping every byte it
-// writes there; fails the test rather than wait past the deadline.
 TerminalRun run_on_terminal(const std::vector<std::string>& arguments,
                             const std::vector<std::string>& environment,
                             const std::string& directory)
 {
-    const ExecLine line(TAVO_BINARY, arguments, environment);
-    int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        if (::chdir(directory.c_str()) != 0)
-            ::_exit(120);
-        ::execve(line.program(), line.argv(), line.envp());
-        ::_exit(121);
-    }
-    TerminalRun run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        pollfd p{master, POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) {
-            ::kill(child, SIGKILL);
-            ADD_FAILURE() << "no end within the deadline";
-            break;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            break;  // EIO: the child has gone and closed the terminal
-        run.bytes.append(buffer, std::size_t(n));
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(master);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-// What on a terminal a name must never bring: any C0 control other than CR, LF and TAB,
-// and any C1 control (as a character, or as a stray byte that is not UTF-8).
-std::string controls_in(const std::string& bytes, bool bell_allowed)
-{
-    std::string found;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = std::uint8_t(bytes[i]);
-        std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-        if (length == 0 || i + length > bytes.size())
-            return found + " stray byte " + std::to_string(b);
-        char32_t c = length == 1 ? b : b & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k)
-            c = (c << 6) | (std::uint8_t(bytes[i + k]) & 0x3F);
-        const bool allowed = c == '\r' || c == '\n' || c == '\t' || (c == '\a' && bell_allowed);
-        if ((c < 0x20 && !allowed) || (c >= 0x7F && c < 0xA0))
-            found += " U+" + std::to_string(std::uint32_t(c));
-        i += length;
-    }
-    return found;
+    const BoundedRun run = ::run_on_terminal(TAVO_BINARY, arguments, environment, directory);
+    return {run.status, run.out};
 }
 
 class CodePageProgram : public testing::Test {
@@ -195,39 +144,12 @@ TEST_F(CodePageProgram, AHostileHistoryLineReachesTheTerminalAsGlyphs)
 
 // ---- Output into a pipe, typed arguments and the locale -----------------------------
 
-struct Piped {
-    int status = -1;
-    std::string out, err;
-};
+using Piped = BoundedRun;
 
 Piped run_piped(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
                 const std::string& directory)
 {
-    std::string command = "cd '" + directory + "' && env -i";
-    for (const auto& e : env)
-        command += " '" + e + "'";
-    command += " " TAVO_BINARY;
-    for (const auto& a : arguments)
-        command += " '" + a + "'";
-    // A file of its own: the tests of this program may run at the same time.
-    std::string err_name = (fs::temp_directory_path() / "tavo-codepage-err.XXXXXX").string();
-    const int err_fd = ::mkstemp(err_name.data());
-    if (err_fd >= 0)
-        ::close(err_fd);
-    command += " 2>" + err_name;
-    Piped p;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            p.out.append(buffer, n);
-        const int status = ::pclose(pipe);
-        p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::ifstream in(err_name, std::ios::binary);
-    p.err.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(err_name);
-    return p;
+    return run_with_pipes(TAVO_BINARY, arguments, env, directory);
 }
 
 // Typed text is UTF-8 in the C locale and with no locale at all, as terminals send it;
@@ -252,28 +174,67 @@ TEST_F(CodePageProgram, TypedArgumentsAndOutputAreUtf8InTheCLocaleAndWithNone)
 }
 
 // Another charset: a Latin-1 locale, made for the test (skipped where localedef or the
-// charmap is missing). Typed Latin-1 bytes reach the folder; output is Latin-1.
-TEST_F(CodePageProgram, ALatin1LocaleIsTypedAndShownInLatin1)
+// charmap is missing). Typed text and output follow LC_ALL, else LC_CTYPE, else LANG (an
+// empty one counts as unset), whatever the others name: each row sets two or three of them
+// to different charsets.
+TEST_F(CodePageProgram, TypedTextAndOutputFollowTheLocaleVariableThatDecides)
 {
     const fs::path locales = root / "locales";
-    fs::create_directories(locales);
-    const std::string make = "localedef -i en_US -f ISO-8859-1 '" +
-                             (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
-    if (std::system(make.c_str()) == -1 || !fs::exists(locales / "en_US.ISO-8859-1" / "LC_CTYPE"))
+    if (!make_latin1_locale(locales))
         GTEST_SKIP() << "cannot make a Latin-1 locale here";
-    std::vector<std::string> env = environment("LC_ALL=en_US.ISO-8859-1");
-    env.push_back("LOCPATH=" + locales.string());
-    const Piped change = run_piped({"C:\\CAF\xC9\\CR\xC8ME"}, env, c());  // É È in Latin-1
-    EXPECT_EQ(change.status, 3);  // È is not in code page 437
-    const Piped cafe_only = run_piped({"C:\\CAF\xC9"}, env, c());
-    EXPECT_EQ(cafe_only.status, 0) << cafe_only.out;
-    EXPECT_EQ(handed_off(), (c() / cafe).string());
-    const Piped shown = run_piped({}, env, (c() / cafe / creme).string());
-    EXPECT_NE(shown.out.find("Current directory is C:\\caf\xE9\\cr\xE8me"), std::string::npos)
-        << shown.out;
-    // A folder the code page cannot name shows as its alias, in any charset.
-    const Piped nihon_shown = run_piped({}, env, (c() / nihon).string());
-    EXPECT_NE(nihon_shown.out.find("Current directory is C:\\_~HMK7DKP6"), std::string::npos);
+    const std::string latin1 = "en_US.ISO-8859-1", utf8 = "C.UTF-8";
+    const struct {
+        std::vector<std::string> variables;
+        bool is_latin1;  // the charset that decides
+    } rows[] = {
+        {{"LC_ALL=" + latin1}, true},
+        {{"LC_ALL=" + latin1, "LANG=" + utf8}, true},
+        {{"LC_ALL=" + utf8, "LANG=" + latin1}, false},
+        {{"LC_ALL=" + latin1, "LC_CTYPE=" + utf8}, true},
+        {{"LC_ALL=" + utf8, "LC_CTYPE=" + latin1, "LANG=" + latin1}, false},
+        {{"LC_CTYPE=" + latin1, "LANG=" + utf8}, true},
+        {{"LC_CTYPE=" + utf8, "LANG=" + latin1}, false},
+        {{"LC_ALL=", "LC_CTYPE=" + latin1, "LANG=" + utf8}, true},
+        {{"LC_ALL=", "LC_CTYPE=", "LANG=" + latin1}, true},
+        {{"LC_ALL=C", "LANG=" + latin1}, false},  // C is taken as UTF-8
+    };
+    // Latin-1 text as the row's charset writes it.
+    const auto typed = [](bool is_latin1, const std::string& latin1_text) {
+        std::string text;
+        for (char b : latin1_text) {
+            const auto code = std::uint8_t(b);
+            if (is_latin1 || code < 0x80)
+                text += b;
+            else
+                text += {char(0xC0 | (code >> 6)), char(0x80 | (code & 0x3F))};
+        }
+        return text;
+    };
+    for (const auto& row : rows) {
+        std::string what;
+        for (const auto& v : row.variables)
+            what += v + " ";
+        std::vector<std::string> env = environment("");
+        env.insert(env.end(), row.variables.begin(), row.variables.end());
+        env.push_back("LOCPATH=" + locales.string());
+        const auto l = [&](const std::string& text) { return typed(row.is_latin1, text); };
+        // Typed É reaches café; È is not in code page 437, so CRÈME matches nothing.
+        const Piped both = run_piped({l("C:\\CAF\xC9\\CR\xC8ME")}, env, c());
+        EXPECT_EQ(both.status, 3) << what << both.out;
+        EXPECT_NE(both.out.find(l("'C:\\CAF\xC9\\CR\xC8ME'")), std::string::npos)
+            << what << both.out;
+        const Piped cafe_only = run_piped({l("C:\\CAF\xC9")}, env, c());
+        EXPECT_EQ(cafe_only.status, 0) << what << cafe_only.out;
+        EXPECT_EQ(handed_off(), (c() / cafe).string()) << what;
+        const Piped shown = run_piped({}, env, (c() / cafe / creme).string());
+        EXPECT_NE(shown.out.find(l("Current directory is C:\\caf\xE9\\cr\xE8me")),
+                  std::string::npos)
+            << what << shown.out;
+        // A folder the code page cannot name shows as its alias, in any charset.
+        const Piped nihon_shown = run_piped({}, env, (c() / nihon).string());
+        EXPECT_NE(nihon_shown.out.find("Current directory is C:\\_~HMK7DKP6"), std::string::npos)
+            << what;
+    }
 }
 
 TEST_F(CodePageProgram, TavoCodepageChoosesTheCodePage)

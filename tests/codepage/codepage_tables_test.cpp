@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include "../support/latin1_locale.h"
+#include "../support/temp_tree.h"
 #include "codepage.h"
 
 namespace {
@@ -275,6 +277,50 @@ TEST_F(Boundary, TheCLocaleAndNoLocaleAreUtf8)
     EXPECT_TRUE(codepage::locale_is_utf8());
 }
 
+// LC_ALL decides, else LC_CTYPE, else LANG; an empty one counts as unset. Each row sets
+// them to different charsets, so a look at the wrong one shows. Typed text, console
+// output and host names on standard error all follow the one that decides.
+TEST_F(Boundary, TheLocaleVariableThatDecidesIsTheFirstSet)
+{
+    TempTree tree("tavo-codepage-locale");
+    if (!make_latin1_locale(tree.root()))
+        GTEST_SKIP() << "cannot make a Latin-1 locale here";
+    ::setenv("LOCPATH", tree.root().c_str(), 1);
+    const char* latin1 = "en_US.ISO-8859-1";
+    const char* utf8 = "C.UTF-8";
+    const struct {
+        const char *lc_all, *lc_ctype, *lang;  // nullptr: unset
+        bool is_latin1;
+    } rows[] = {
+        {utf8, nullptr, latin1, false},   {latin1, nullptr, utf8, true},
+        {utf8, latin1, nullptr, false},   {latin1, utf8, nullptr, true},
+        {utf8, latin1, latin1, false},    {nullptr, latin1, utf8, true},
+        {nullptr, utf8, latin1, false},   {"", latin1, utf8, true},
+        {"", "", latin1, true},           {"", "", utf8, false},
+        {"C", nullptr, latin1, false},  // C is taken as UTF-8
+        {"POSIX", latin1, latin1, false},
+    };
+    for (const auto& row : rows) {
+        const auto put = [](const char* name, const char* value) {
+            value ? ::setenv(name, value, 1) : ::unsetenv(name);
+        };
+        put("LC_ALL", row.lc_all);
+        put("LC_CTYPE", row.lc_ctype);
+        put("LANG", row.lang);
+        codepage::reset_text_state();
+        const std::string what = std::string("LC_ALL=") + (row.lc_all ? row.lc_all : "(unset)") +
+                                 " LC_CTYPE=" + (row.lc_ctype ? row.lc_ctype : "(unset)") +
+                                 " LANG=" + (row.lang ? row.lang : "(unset)");
+        const std::string typed = row.is_latin1 ? "caf\xE9" : "caf\xC3\xA9";
+        EXPECT_EQ(codepage::locale_is_utf8(), !row.is_latin1) << what;
+        EXPECT_EQ(codepage::from_host(typed), "caf\x82") << what;
+        EXPECT_EQ(codepage::to_host("caf\x82", false), typed) << what;
+        EXPECT_EQ(codepage::shown("caf\xC3\xA9"), typed) << what;
+    }
+    ::unsetenv("LOCPATH");
+    std::setlocale(LC_CTYPE, "C");
+}
+
 TEST_F(Boundary, TypedTextBecomesCodePageBytesAndEchoesAsTyped)
 {
     const std::string typed = "C:\\Caf\xC3\xA9\\\xE6\x97\xA5\xE6\x9C\xAC\\\xC3\xA9\xE2\x82\xAC";
@@ -327,6 +373,35 @@ TEST_F(Boundary, OutputToATerminalShowsControlBytesAsGlyphs)
         EXPECT_EQ(codepage::to_host(c.bytes, false), c.pipe);
         EXPECT_EQ(codepage::to_host(c.bytes, true), c.terminal);
     }
+}
+
+// Host text for a person to read: every control character visible, whatever the stream.
+TEST_F(Boundary, HostTextIsShownWithEveryControlVisible)
+{
+    const struct {
+        std::string host, shown;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE6\x97\xA5", "caf\xC3\xA9 \xE6\x97\xA5"},  // UTF-8 as it is
+        {"x';$(touch y)", "x';$(touch y)"},
+        {"\x1B]0;X\a\x1B[2J", "\xE2\x86\x90]0;X\xE2\x80\xA2\xE2\x86\x90[2J"},  // ESC ←, BEL •
+        {"a\nb\rc\td\x7F", "a\xE2\x97\x99"
+                           "b\xE2\x99\xAA"
+                           "c\xE2\x97\x8B"
+                           "d\xE2\x8C\x82"},
+        {"\xC2\x9B"
+         "2J\xC2\x9D",
+         "\xEF\xBF\xBD"
+         "2J\xEF\xBF\xBD"},  // C1 CSI, OSC
+        {"\x9B"
+         "2J",
+         "\xEF\xBF\xBD"
+         "2J"},                                    // CSI byte, not UTF-8
+        {"caf\xE9", "caf\xEF\xBF\xBD"},            // Latin-1, not UTF-8
+        {"\xE6\x97", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // cut short
+        {"\xC0\x9B", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong CSI
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(codepage::shown(c.host), c.shown) << c.host;
 }
 
 TEST_F(Boundary, ATypedC1ControlIsNotSentToATerminal)

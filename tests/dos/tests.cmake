@@ -10,3 +10,6 @@ tavo_unit_test(dos_critical_test ${CMAKE_CURRENT_LIST_DIR}/critical_test.cpp)
 tavo_unit_test(dos_host_boundary_test ${CMAKE_CURRENT_LIST_DIR}/host_boundary_test.cpp)
 target_compile_definitions(dos_host_boundary_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>")
 add_dependencies(dos_host_boundary_test tavo)
+# The real binary's messages on standard error with hostile names, on a terminal and in a
+# pipe, and the drive line to paste run in real shells.
+tavo_e2e_test(dos_hints_e2e_test ${CMAKE_CURRENT_LIST_DIR}/hints_e2e_test.cpp)

@@ -64,9 +64,10 @@ void end_open_line()
     terminal_shutdown();
     end_open_line();
     std::fflush(nullptr);  // standard output and any stream still open
-    if (!handoff_write(current_host_directory(), drive_directories())) {
+    std::string reason;
+    if (!handoff_write(current_host_directory(), drive_directories(), reason)) {
         std::fprintf(stderr, "tavo: cannot write the hand-off file %s (TAVO_CD_FILE): %s\n",
-                     std::getenv("TAVO_CD_FILE"), std::strerror(errno));
+                     std::getenv("TAVO_CD_FILE"), reason.c_str());
         if (code == 0)
             code = exit_cannot_open;
     }

@@ -506,7 +506,12 @@ TEST_F(Linked, RewriteHappensWhereTheLinkPointsAndTheLinkSurvives)
     };
     const Case cases[] = {{"TAVO.DAT", "TAVO.TMP", false},
                           {"history.txt", "history.TMP", true},
-                          {"tavo-history", "tavo-history.TMP", false}};
+                          {"tavo-history", "tavo-history.TMP", false},
+                          // Only the last extension is replaced; a name that ends in TMP
+                          // already gets one more, never its own name.
+                          {"tavo.hist.dat", "tavo.hist.TMP", false},
+                          {"history.tmp", "history.tmp.TMP", true},
+                          {"HISTORY.TMP", "HISTORY.TMP.TMP", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         std::string target = drive.host("C:\\SYNC") + "/" + c.target;
@@ -531,15 +536,28 @@ TEST_F(Linked, RewriteHappensWhereTheLinkPointsAndTheLinkSurvives)
 
 TEST_F(Linked, InterruptedRewriteIsRecoveredBesideTheTarget)
 {
-    std::string target = drive.host("C:\\SYNC") + "/TAVO.DAT";
-    ASSERT_EQ(::symlink(target.c_str(), link().c_str()), 0);
-    // Killed after the rename: only the old copy, beside the target; the link dangles.
-    std::ofstream(drive.host("C:\\SYNC") + "/TAVO.TMP", std::ios::binary) << h3;
-    Result r = tavo_at_home({"C:\\W"});
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(read_link(link()), target);
-    EXPECT_EQ(read_host(target), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
-    EXPECT_NE(::access((drive.host("C:\\SYNC") + "/TAVO.TMP").c_str(), F_OK), 0);
+    struct Case {
+        const char* target;
+        const char* copy;  // the old copy an interrupted rewrite leaves beside it
+    };
+    const Case cases[] = {{"TAVO.DAT", "TAVO.TMP"},
+                          {"tavo.hist.dat", "tavo.hist.TMP"},
+                          {"history.tmp", "history.tmp.TMP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string synced = drive.host("C:\\SYNC");
+        std::string target = synced + "/" + c.target;
+        ::unlink(link().c_str());
+        ASSERT_EQ(::symlink(target.c_str(), link().c_str()), 0);
+        // Killed after the rename: only the old copy, beside the target; the link dangles.
+        std::ofstream(synced + "/" + c.copy, std::ios::binary) << h3;
+        Result r = tavo_at_home({"C:\\W"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_link(link()), target);
+        EXPECT_EQ(read_host(target), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+        EXPECT_EQ(entries(synced), std::vector<std::string>{c.target});
+        ::unlink(target.c_str());
+    }
 }
 
 // A synced folder whose name is not ASCII: one the code page holds (é), one DOS names by

@@ -234,6 +234,15 @@ void recover_interrupted_rewrite()
     if (history_needs_restore()) {
         if (dos::rename(temp_name, data_name) != 0)
             give_up(exit_cannot_change, rename_message, history_file);
+        // Through a link, the copy put back is what the link now names: it must be a file
+        // the link may name (another user's copy beside the target is not), else it goes
+        // back where it was.
+        char check[directory_size];
+        if (!same_ignoring_case(data_name, history_file) &&
+            !dos::_truename(history_file, check, sizeof check)) {
+            dos::rename(data_name, temp_name);
+            give_up_open(history_file, true);
+        }
     } else {
         dos::remove(temp_name);
     }

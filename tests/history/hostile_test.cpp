@@ -853,6 +853,12 @@ TEST_F(Linked, HopsAnotherUserControlsAreNotFollowed)
                     as_other([&] { return make_file(share + "/TAVO.DAT", h3); });
          },
          not_followed + "its target " + share + "/TAVO.DAT belongs to another user\n", true},
+        {"an old copy of another user's beside a missing target", home,
+         [&] {
+             return make_link(share + "/TAVO.DAT", home + "/TAVO.DAT") &&
+                    as_other([&] { return make_file(share + "/TAVO.TMP", h3); });
+         },
+         not_followed + "its target " + share + "/TAVO.DAT belongs to another user\n", true},
         {"a target that is not a history", home,
          [&] { return make_link(sync + "/bashrc", home + "/TAVO.DAT"); },
          "tavo: " + sync + "/bashrc is not a history (its first line is not a header): it was "
@@ -880,7 +886,7 @@ TEST_F(Linked, HopsAnotherUserControlsAreNotFollowed)
         }
         for (const std::string& path : {home + "/TAVO.DAT", uhome + "/TAVO.DAT", sync + "/a",
                                         share + "/h", share + "/b", share + "/d",
-                                        share + "/TAVO.DAT", group + "/h"})
+                                        share + "/TAVO.DAT", share + "/TAVO.TMP", group + "/h"})
             ::unlink(path.c_str());
     }
 }

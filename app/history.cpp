@@ -12,7 +12,9 @@
 //   refused before the swap touches it;
 // - lines are copied with the length read, so a NUL byte in one cannot cut it short;
 // - where C:\TAVO.DAT is redirected (its true name is another file), the rewrite works on
-//   that file and keeps its C:\TAVO.TMP beside it, so the redirection stays in place.
+//   that file and keeps its C:\TAVO.TMP beside it, so the redirection stays in place; a
+//   file there whose first line is not a header is refused, not taken for a history;
+// - the new file of a rewrite has the owner, group and permissions of the old one.
 #include "history.h"
 
 #include <cctype>
@@ -169,6 +171,41 @@ void refuse_unless_file(const char* name)
         give_up_open(name, true);
 }
 
+// Whether `line`, as read, is a history header: one or two numbers, blanks around them.
+bool is_header(const char* line)
+{
+    int value;
+    if (!parse_history_number(line, value))
+        return false;
+    parse_history_number(line, value);
+    while (*line == ' ' || *line == '\t')
+        ++line;
+    return *line == '\n' || *line == '\0';
+}
+
+// Exits with the open error unless `name` opens as a file and, where C:\TAVO.DAT is
+// redirected, begins with a history header: a rewrite never writes a history over another
+// kind of file that a link happens to name. An empty file has nothing to lose and is taken
+// as the history it names (its rewrite then says what an empty history always says).
+void refuse_unless_history(const char* name)
+{
+    if (same_ignoring_case(data_name, history_file)) {
+        refuse_unless_file(name);
+        return;
+    }
+    dos::File* file = open_or_exit(name, "r");
+    char line[history_line_size];
+    bool has_line = dos::fgets(line, sizeof line, file) != nullptr;
+    bool read = !dos::ferror(file);
+    bool foreign = has_line && !is_header(line);
+    if (dos::fclose(file) != 0 || !read)
+        give_up_open(name, true);
+    if (foreign) {
+        dos::note_foreign_file(name);
+        give_up_open(name, true);
+    }
+}
+
 // Whether the history is missing or holds fewer lines than its header says. Exits with the
 // open error when that cannot be told.
 bool history_needs_restore()
@@ -197,6 +234,15 @@ void recover_interrupted_rewrite()
     if (history_needs_restore()) {
         if (dos::rename(temp_name, data_name) != 0)
             give_up(exit_cannot_change, rename_message, history_file);
+        // Through a link, the copy put back is what the link now names: it must be a file
+        // the link may name (another user's copy beside the target is not), else it goes
+        // back where it was.
+        char check[directory_size];
+        if (!same_ignoring_case(data_name, history_file) &&
+            !dos::_truename(history_file, check, sizeof check)) {
+            dos::rename(data_name, temp_name);
+            give_up_open(history_file, true);
+        }
     } else {
         dos::remove(temp_name);
     }
@@ -206,11 +252,14 @@ void recover_interrupted_rewrite()
 // C:\TAVO.TMP has already been dealt with under the same lock (recover_interrupted_rewrite).
 void swap_history()
 {
-    refuse_unless_file(data_name);
+    refuse_unless_history(data_name);
     if (dos::rename(data_name, temp_name) != 0)
         give_up(exit_cannot_change, rename_message, history_file);
     swap_in_progress = true;
-    new_history = open_or_exit(data_name, "w");
+    // The new file has the old one's owner, group and permissions from the start.
+    new_history = dos::fcreate_as(data_name, temp_name);
+    if (!new_history)
+        give_up_open(data_name, false);
     old_history = open_or_exit(temp_name, "r");
 }
 

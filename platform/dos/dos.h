@@ -51,7 +51,8 @@ int remove(const char* path);
 // The true name of a file, as DOS gives it for a redirected name (TRUENAME): where the host
 // holds a symbolic link, the DOS path of the file the link points to (which may not exist
 // yet), named by the drive with the deepest root that holds it; otherwise the full path.
-// Fails with access denied for a link that cannot be followed or points outside the map.
+// Fails with access denied for a link that cannot be followed or points outside the map,
+// and for a link another user could have planted: see the host services below.
 char* _truename(const char* path, char* buffer, int size);
 
 struct File;  // a buffered text-mode stream over a host file
@@ -127,5 +128,17 @@ constexpr int lock_exclusive = 2;
 int dir_lock(const char* path, int kind);
 int dir_relock(int handle, int kind);  // converts a held lock to `kind`; 0 or -1
 void dir_unlock(int handle);
+
+// Files of several users: _truename follows a link, and each link on its way, only when it
+// belongs to the running user or root and lies in a folder no one else can write, to a
+// file of the running user (else access denied, said on standard error at the exit).
+// Opens a new file `path` for writing that has the access rights of the file `model`, its
+// owner and group included where the host keeps them, before anything is written; the
+// name must be free (a rewrite's new file, `model` its old copy). Where there are no
+// owners it is fopen(path, "w").
+File* fcreate_as(const char* path, const char* model);
+// The program refuses to write over the file `path`: what it holds is not what the program
+// keeps there. Said on standard error at the exit where the host can; nothing else.
+void note_foreign_file(const char* path);
 
 }  // namespace dos

@@ -64,10 +64,11 @@ void end_open_line()
     terminal_shutdown();
     end_open_line();
     std::fflush(nullptr);  // standard output and any stream still open
-    if (!handoff_write(current_host_directory(), drive_directories())) {
+    std::string reason;
+    if (!handoff_write(current_host_directory(), drive_directories(), reason)) {
         const char* name = std::getenv("TAVO_CD_FILE");
         std::fprintf(stderr, "tavo: cannot write the hand-off file %s (TAVO_CD_FILE): %s\n",
-                     codepage::shown(name ? name : "").c_str(), std::strerror(errno));
+                     codepage::shown(name ? name : "").c_str(), reason.c_str());
         if (code == 0)
             code = exit_cannot_open;
     }

@@ -21,6 +21,7 @@
 #include "drives.h"
 #include "hints.h"
 #include "large_tables.h"
+#include "links.h"
 #include "names.h"
 #include "text_stream.h"
 
@@ -120,13 +121,13 @@ bool refused_entry(const std::string& host_path)
 // Opens a regular file without blocking on a FIFO or a device (O_NONBLOCK until fopen has
 // seen that it is a regular file). A refusal is an ordinary error (EACCES), never a device
 // fault: opening a FIFO without a reader fails with ENXIO, which would read as "not ready".
-int open_regular(const std::string& host_path, int flags)
+int open_regular(const std::string& host_path, int flags, mode_t mode = 0666)
 {
     if (refused_entry(host_path)) {
         errno = EACCES;
         return -1;
     }
-    int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
+    int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY, mode);
     if (fd < 0 && errno == ENXIO && entry_kind(host_path) == EntryKind::special)
         errno = EACCES;
     return fd;
@@ -212,7 +213,23 @@ int remove(const char* path)
     return result == 0 ? 0 : -1;
 }
 
-File* fopen(const char* path, const char* mode)
+namespace {
+// Gives the new file `fd` the owner, group and permissions of `rights`. Only root can give
+// a file away; a user who may not set the group keeps the own one (the permissions still
+// apply). Set-id bits are never copied onto a history.
+int take_rights(int fd, const struct stat& rights)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return -1;
+    if ((now.st_uid != rights.st_uid || now.st_gid != rights.st_gid) &&
+        ::fchown(fd, rights.st_uid, rights.st_gid) != 0 && now.st_gid != rights.st_gid)
+        (void)::fchown(fd, static_cast<uid_t>(-1), rights.st_gid);
+    return ::fchmod(fd, rights.st_mode & 0777);
+}
+
+// fopen, and fcreate_as with `rights`: then the name must be free and is never followed.
+File* open_stream(const char* path, const char* mode, const struct stat* rights)
 {
     File* file = stream_slot(files, path, mode);
     Resolved where;
@@ -221,15 +238,20 @@ File* fopen(const char* path, const char* mode)
     bool writing = mode[0] != 'r';
     int flags = O_CLOEXEC |
                 (!writing ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'w' ? O_TRUNC : O_APPEND));
-    int fd = host_call(where.drive, writing, [&] { return open_regular(where.host_path, flags); });
+    if (rights)
+        flags = O_CLOEXEC | O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    int fd = host_call(where.drive, writing, [&] {
+        return open_regular(where.host_path, flags, rights ? 0600 : 0666);
+    });
     if (fd < 0)
         return nullptr;
     if (writing)
         view_created(where.host_path);
     struct stat info {};
     if (host_call(where.drive, false, [&] { return ::fstat(fd, &info); }) != 0 ||
-        !S_ISREG(info.st_mode)) {
-        if (info.st_mode != 0)  // DOS cannot open a directory or a device as a file
+        !S_ISREG(info.st_mode) ||
+        (rights && host_call(where.drive, true, [&] { return take_rights(fd, *rights); }) != 0)) {
+        if (info.st_mode != 0 && !rights)  // DOS cannot open a directory or a device as a file
             last_error = error_access_denied;
         ::close(fd);
         return nullptr;
@@ -244,32 +266,29 @@ File* fopen(const char* path, const char* mode)
                  std::strchr(mode, 'b') != nullptr);
     return file;
 }
+}  // namespace
 
-namespace {
-constexpr int max_link_hops = 40;  // as the host's own limit (ELOOP)
+File* fopen(const char* path, const char* mode) { return open_stream(path, mode, nullptr); }
 
-// The host path a chain of symbolic links ends at, its directory made canonical; the last
-// name may be missing (a dangling link). Empty when the chain cannot be followed.
-std::string link_target(std::string host_path)
+File* fcreate_as(const char* path, const char* model)
 {
-    struct stat info;
-    for (int hops = 0; ::lstat(host_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode); ++hops) {
-        char text[PATH_MAX];
-        ssize_t length = ::readlink(host_path.c_str(), text, sizeof text - 1);
-        if (length <= 0 || hops == max_link_hops)
-            return "";
-        std::string link(text, static_cast<std::size_t>(length));
-        host_path = link[0] == '/' ? link : host_path.substr(0, host_path.rfind('/') + 1) + link;
-    }
-    std::string::size_type slash = host_path.rfind('/');
-    std::string name = host_path.substr(slash + 1);
-    char directory[PATH_MAX];
-    if (name.empty() || name == "." || name == ".." ||
-        !::realpath(slash == 0 ? "/" : host_path.substr(0, slash).c_str(), directory))
-        return "";
-    return std::string(directory) + (directory[1] ? "/" : "") + name;
+    Resolved where;
+    if (!resolve_for(model, where))
+        return nullptr;
+    struct stat rights {};
+    if (host_call(where.drive, false, [&] { return ::stat(where.host_path.c_str(), &rights); }) != 0)
+        return nullptr;
+    return open_stream(path, "w", &rights);
 }
 
+void note_foreign_file(const char* path)
+{
+    Resolved where;
+    if (path && resolve(path, where))
+        note_foreign_content(where.host_path);
+}
+
+namespace {
 // The DOS name of a link's target (see dos_path_of); empty when DOS cannot name it, or when
 // the target's own name has only an alias: a rewrite renames the target away and creates
 // it again by name, which would create a file named by the alias instead.
@@ -289,8 +308,11 @@ char* _truename(const char* path, char* buffer, int size)
     std::string name = std::string(1, char('A' + where.drive - 1)) + ":" + where.dos_path;
     struct stat info;
     if (::lstat(where.host_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        name = dos_name_of(link_target(where.host_path));
-        if (name.empty()) {  // a loop, or a target on no drive of the map
+        FollowedLinks chain = follow_links(where.host_path);
+        if (chain.refusal != LinkRefusal::none)
+            note_refused_link(name, chain.refusal, chain.hop, chain.folder);
+        name = chain.followed ? dos_name_of(chain.path) : "";
+        if (name.empty()) {  // refused, a loop, or a target on no drive of the map
             last_error = error_access_denied;
             return nullptr;
         }

@@ -8,6 +8,7 @@
 #include "codepage.h"
 #include "drives.h"
 #include "exit_status.h"
+#include "links.h"
 
 namespace dos {
 namespace {
@@ -18,6 +19,10 @@ struct Notes {
     std::string outside;          // the current directory, held by no drive
     std::string missing_history;  // host path of C:\TAVO.DAT, when it was looked for in vain
     std::string uncovered;        // a host directory of the command line that no drive holds
+    std::string refused_name;     // a DOS name whose links were not followed, and why
+    LinkRefusal refused_why = LinkRefusal::none;
+    std::string refused_hop, refused_folder;
+    std::string foreign;  // host path of a file the program would not write over
 };
 Notes notes;
 
@@ -45,6 +50,15 @@ constexpr const char* unmappable_line =
     "\",\")\n";
 constexpr const char* give_drive = "give it a drive letter";
 constexpr const char* give_deeper_root = "give a drive letter a deeper root";
+
+constexpr const char* link_owner_hint =
+    "tavo: %s was not followed: the link %s belongs to another user\n";
+constexpr const char* link_folder_hint =
+    "tavo: %s was not followed: the link %s lies in %s, which others can write\n";
+constexpr const char* target_owner_hint =
+    "tavo: %s was not followed: its target %s belongs to another user\n";
+constexpr const char* foreign_hint =
+    "tavo: %s is not a history (its first line is not a header): it was left as it is\n";
 
 // The drive map with one more drive, on a free letter, for `host_path`.
 std::string map_with(const std::string& host_path)
@@ -113,6 +127,17 @@ void note_missing_file(int drive, const std::string& dos_path, const std::string
 
 void note_uncovered_directory(const std::string& host_path) { notes.uncovered = host_path; }
 
+void note_refused_link(const std::string& dos_name, LinkRefusal why, const std::string& hop,
+                       const std::string& folder)
+{
+    notes.refused_name = dos_name;
+    notes.refused_why = why;
+    notes.refused_hop = hop;
+    notes.refused_folder = folder;
+}
+
+void note_foreign_content(const std::string& host_path) { notes.foreign = host_path; }
+
 void print_hints(int status)
 {
     if (status == exit_success)
@@ -128,6 +153,19 @@ void print_hints(int status)
     }
     if (status == exit_bad_input && !notes.missing_history.empty())
         std::fprintf(stderr, no_history_hint, codepage::shown(notes.missing_history).c_str());
+    if (status == exit_cannot_open && notes.refused_why != LinkRefusal::none) {
+        std::string name = codepage::to_host(notes.refused_name, true);
+        std::string hop = codepage::shown(notes.refused_hop);
+        if (notes.refused_why == LinkRefusal::link_owner)
+            std::fprintf(stderr, link_owner_hint, name.c_str(), hop.c_str());
+        else if (notes.refused_why == LinkRefusal::link_folder)
+            std::fprintf(stderr, link_folder_hint, name.c_str(), hop.c_str(),
+                         codepage::shown(notes.refused_folder).c_str());
+        else
+            std::fprintf(stderr, target_owner_hint, name.c_str(), hop.c_str());
+    }
+    if (status == exit_cannot_open && !notes.foreign.empty())
+        std::fprintf(stderr, foreign_hint, codepage::shown(notes.foreign).c_str());
     if (!notes.uncovered.empty()) {
         std::fprintf(stderr, uncovered_hint, codepage::shown(notes.uncovered).c_str());
         print_drive_line(notes.uncovered, give_drive);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+enum class LinkRefusal : int;  // links.h
+
 namespace dos {
 
 // The current directory's DOS form `dos_path` did not fit a buffer for `limit` characters.
@@ -18,6 +20,13 @@ void note_directory_outside(const std::string& host_path);
 void note_missing_file(int drive, const std::string& dos_path, const std::string& host_path);
 // A host directory given on the command line that no drive holds.
 void note_uncovered_directory(const std::string& host_path);
+
+// A link on the way from the DOS name `dos_name` was not followed (see links.h): `hop` is
+// the link or the file refused, `folder` the folder others can write.
+void note_refused_link(const std::string& dos_name, LinkRefusal why, const std::string& hop,
+                       const std::string& folder);
+// The program would not write over the file at `host_path`: it holds something else.
+void note_foreign_content(const std::string& host_path);
 
 // Writes the hints that apply to an exit with `status` to standard error.
 void print_hints(int status);

@@ -3,12 +3,89 @@
 #include "handoff.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
-bool handoff_write(const std::string& host_directory, const std::string& drive_directories)
+#include "links.h"
+
+namespace {
+// The folder the program started in, taken before anything changes the working directory
+// (as the program's static data is set up): a relative TAVO_CD_FILE names a file there, not
+// in the folder the program changes to.
+struct StartFolder {
+    std::string path;
+    int error = 0;  // why it could not be read
+};
+StartFolder read_start_folder()
+{
+    StartFolder folder;
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here))
+        folder.path = here;
+    else
+        folder.error = errno;
+    return folder;
+}
+const StartFolder start_folder = read_start_folder();
+
+constexpr const char* not_regular = "not a regular file";
+
+std::string refusal_text(const FollowedLinks& chain)
+{
+    switch (chain.refusal) {
+    case LinkRefusal::link_owner: return "the link " + chain.hop + " belongs to another user";
+    case LinkRefusal::link_folder:
+        return "the link " + chain.hop + " lies in " + chain.folder + ", which others can write";
+    case LinkRefusal::target_owner:
+        return "its target " + chain.hop + " belongs to another user";
+    default: return std::strerror(ELOOP);
+    }
+}
+
+// Opens the hand-off file for writing, or gives -1 and the reason.
+int open_handoff(std::string& reason)
+{
+    std::string path = std::getenv("TAVO_CD_FILE");
+    if (path[0] != '/') {
+        if (start_folder.error) {
+            reason = std::strerror(start_folder.error);
+            return -1;
+        }
+        path = start_folder.path + (start_folder.path == "/" ? "" : "/") + path;
+    }
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        FollowedLinks chain = follow_links(path);
+        if (!chain.followed) {
+            reason = refusal_text(chain);
+            return -1;
+        }
+        path = chain.path;
+    }
+    // O_NONBLOCK: a FIFO without a reader would block the open; with one it is refused
+    // below all the same. O_NOFOLLOW: the links have been followed, with their checks.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW,
+                    0600);
+    if (fd < 0) {
+        reason = errno == ENXIO ? not_regular : std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = S_ISREG(info.st_mode) ? std::strerror(errno) : not_regular;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+}  // namespace
+
+bool handoff_write(const std::string& host_directory, const std::string& drive_directories,
+                   std::string& reason)
 {
     const char* name = std::getenv("TAVO_CD_FILE");
     if (!name || !*name)
@@ -17,7 +94,7 @@ bool handoff_write(const std::string& host_directory, const std::string& drive_d
     // disk when it is closed (auto_da_alloc), which would cost every run a disk write. The
     // shell function empties the file before the run; what is left beyond the text of a
     // longer earlier hand-off is cut below.
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open_handoff(reason);
     if (fd < 0)
         return false;
     // A line break in the directory would split the first line: then no directory at all.
@@ -29,20 +106,20 @@ bool handoff_write(const std::string& host_directory, const std::string& drive_d
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            int saved = n < 0 ? errno : ENOSPC;
+            reason = std::strerror(n < 0 ? errno : ENOSPC);
             ::close(fd);
-            errno = saved;
             return false;
         }
         done += std::size_t(n);
     }
-    // Cut at the end of the text (not possible, nor needed, for a device or a pipe).
-    if (::ftruncate(fd, off_t(done)) != 0 && errno != EINVAL) {
-        int saved = errno;
+    if (::ftruncate(fd, off_t(done)) != 0) {
+        reason = std::strerror(errno);
         ::close(fd);
-        errno = saved;
         return false;
     }
     // close is not retried on EINTR: the descriptor is gone either way.
-    return ::close(fd) == 0 || errno == EINTR;
+    if (::close(fd) == 0 || errno == EINTR)
+        return true;
+    reason = std::strerror(errno);
+    return false;
 }

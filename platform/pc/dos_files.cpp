@@ -141,6 +141,11 @@ File* fopen(const char* path, const char* mode)
     return file;
 }
 
+// DOS keeps no owners or permissions: a new file is a new file.
+File* fcreate_as(const char* path, const char*) { return fopen(path, "w"); }
+
+void note_foreign_file(const char*) {}
+
 // Function 68h (DOS 3.3); before it, closing a duplicate of the handle updates the
 // directory entry the same way.
 int _commit(File* file)

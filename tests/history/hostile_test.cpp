@@ -18,11 +18,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -455,19 +460,51 @@ TEST_F(Hostile, HandOffThatCannotBeWrittenIsReportedWithStatusFour)
         int status;
         std::string error;
     };
+    // A FIFO is refused without blocking, whether or not something reads it (the reader
+    // here never reads: a run that wrote to it, or waited for a reader, would be seen).
+    const std::string fifo = drive.root() + "/cd-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const Case cases[] = {
-        {"/dev/full", {"C:\\W"}, cannot_open, "No space left on device"},
+        {"/dev/full", {"C:\\W"}, cannot_open, "not a regular file"},
         {"/nonexistent/x", {"C:\\W"}, cannot_open, "No such file or directory"},
-        {"/dev/full", {"/X"}, 2, "No space left on device"},  // already failed: kept
+        {"/dev/full", {"/X"}, 2, "not a regular file"},  // already failed: kept
+        {fifo, {"C:\\W"}, cannot_open, "not a regular file"},
+        {fifo + " read", {"C:\\W"}, cannot_open, "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + c.arguments[0]);
         drive.put("C:\\TAVO.DAT", h3);
-        Result r = tavo(c.arguments, "C:\\Z", {"TAVO_CD_FILE=" + c.file});
+        bool with_reader = c.file == fifo + " read";
+        int reader = with_reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        std::string file = with_reader ? fifo : c.file;
+        Result r = tavo(c.arguments, "C:\\Z", {"TAVO_CD_FILE=" + file}, 3000);
+        if (reader >= 0) {
+            char byte;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing written to the FIFO";
+            ::close(reader);
+        }
+        EXPECT_FALSE(r.timed_out) << "the run blocked";
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, "tavo: cannot write the hand-off file " + c.file +
+        EXPECT_EQ(r.err, "tavo: cannot write the hand-off file " + file +
                              " (TAVO_CD_FILE): " + c.error + "\n");
         EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+    }
+}
+
+// A relative name is one in the folder the run started in, not in the one it changes to.
+TEST_F(Hostile, RelativeHandOffNameIsInTheStartingFolder)
+{
+    drive.put("C:\\TAVO.DAT", h3);
+    for (const char* name : {"cd-file", "./sub/cd-file"}) {
+        SCOPED_TRACE(name);
+        drive.make_directory("C:\\Z\\sub");
+        drive.make_directory("C:\\W\\sub");
+        Result r = tavo({"C:\\W"}, "C:\\Z", {"TAVO_CD_FILE="s + name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string relative = std::string(name).substr(std::string(name)[0] == '.' ? 2 : 0);
+        std::string written = read_host(drive.host("C:\\Z") + "/" + relative);
+        EXPECT_EQ(written.substr(0, written.find('\n')), drive.host("C:\\W"));
+        EXPECT_NE(::access((drive.host("C:\\W") + "/" + relative).c_str(), F_OK), 0);
     }
 }
 
@@ -506,7 +543,12 @@ TEST_F(Linked, RewriteHappensWhereTheLinkPointsAndTheLinkSurvives)
     };
     const Case cases[] = {{"TAVO.DAT", "TAVO.TMP", false},
                           {"history.txt", "history.TMP", true},
-                          {"tavo-history", "tavo-history.TMP", false}};
+                          {"tavo-history", "tavo-history.TMP", false},
+                          // Only the last extension is replaced; a name that ends in TMP
+                          // already gets one more, never its own name.
+                          {"tavo.hist.dat", "tavo.hist.TMP", false},
+                          {"history.tmp", "history.tmp.TMP", true},
+                          {"HISTORY.TMP", "HISTORY.TMP.TMP", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         std::string target = drive.host("C:\\SYNC") + "/" + c.target;
@@ -531,15 +573,28 @@ TEST_F(Linked, RewriteHappensWhereTheLinkPointsAndTheLinkSurvives)
 
 TEST_F(Linked, InterruptedRewriteIsRecoveredBesideTheTarget)
 {
-    std::string target = drive.host("C:\\SYNC") + "/TAVO.DAT";
-    ASSERT_EQ(::symlink(target.c_str(), link().c_str()), 0);
-    // Killed after the rename: only the old copy, beside the target; the link dangles.
-    std::ofstream(drive.host("C:\\SYNC") + "/TAVO.TMP", std::ios::binary) << h3;
-    Result r = tavo_at_home({"C:\\W"});
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(read_link(link()), target);
-    EXPECT_EQ(read_host(target), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
-    EXPECT_NE(::access((drive.host("C:\\SYNC") + "/TAVO.TMP").c_str(), F_OK), 0);
+    struct Case {
+        const char* target;
+        const char* copy;  // the old copy an interrupted rewrite leaves beside it
+    };
+    const Case cases[] = {{"TAVO.DAT", "TAVO.TMP"},
+                          {"tavo.hist.dat", "tavo.hist.TMP"},
+                          {"history.tmp", "history.tmp.TMP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string synced = drive.host("C:\\SYNC");
+        std::string target = synced + "/" + c.target;
+        ::unlink(link().c_str());
+        ASSERT_EQ(::symlink(target.c_str(), link().c_str()), 0);
+        // Killed after the rename: only the old copy, beside the target; the link dangles.
+        std::ofstream(synced + "/" + c.copy, std::ios::binary) << h3;
+        Result r = tavo_at_home({"C:\\W"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(read_link(link()), target);
+        EXPECT_EQ(read_host(target), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+        EXPECT_EQ(entries(synced), std::vector<std::string>{c.target});
+        ::unlink(target.c_str());
+    }
 }
 
 // A synced folder whose name is not ASCII: one the code page holds (é), one DOS names by
@@ -625,6 +680,315 @@ TEST_F(Linked, LinkOutsideEveryDriveIsRefused)
     Result r = tavo_at_home({"C:\\W"});
     EXPECT_EQ(r.status, cannot_open);
     EXPECT_EQ(r.out, banner + read_dat);
+}
+
+// ---- Files of another user -----------------------------------------------------------
+
+// A throwaway local user, made for one test and removed after it; root only. useradd
+// locks the user database, so runs of parallel tests take turns (bounded, with timeout).
+class OtherUser {
+public:
+    OtherUser()
+    {
+        if (::geteuid() != 0)
+            return;
+        name_ = "tavo-t" + std::to_string(::getpid());
+        for (int attempt = 0; attempt < 50 && !made_; ++attempt) {
+            made_ = shell("timeout 10 useradd -M -N -r -s /usr/sbin/nologin " + name_);
+            if (!made_)
+                ::usleep(100000);
+        }
+        const passwd* entry = made_ ? ::getpwnam(name_.c_str()) : nullptr;
+        if (entry) {
+            uid_ = entry->pw_uid;
+            gid_ = entry->pw_gid;
+        }
+    }
+    ~OtherUser()
+    {
+        for (int attempt = 0; attempt < 50 && made_; ++attempt)
+            if (shell("timeout 10 userdel " + name_))
+                break;
+            else
+                ::usleep(100000);
+    }
+    bool ready() const { return made_ && uid_ != 0; }
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+    // Runs `what` in a child process as the user; true when it returned true in time.
+    bool as_user(const std::function<bool()>& what) const
+    {
+        pid_t child = ::fork();
+        if (child == 0) {
+            bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(gid_) == 0 && ::setuid(uid_) == 0 &&
+                      what();
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        for (int waited = 0; waited < deadline_ms; waited += 10) {
+            if (::waitpid(child, &status, WNOHANG) == child)
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            ::usleep(10000);
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return false;
+    }
+
+private:
+    static bool shell(const std::string& command)
+    {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    std::string name_;
+    bool made_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+};
+
+// Everything under a folder, for "nothing changed": each entry's kind, permissions, owner,
+// group, and its bytes or link text.
+std::map<std::string, std::string> snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> all;
+    for (const std::string& name : entries(folder)) {
+        std::string path = folder + "/" + name;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        std::string facts = std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) +
+                            ":" + std::to_string(info.st_gid) + " ";
+        if (S_ISDIR(info.st_mode)) {
+            for (const auto& [below, what] : snapshot(path))
+                all[below] = what;
+        }
+        all[path] = facts + (S_ISLNK(info.st_mode) ? read_link(path)
+                             : S_ISREG(info.st_mode) ? read_host(path)
+                                                     : "");
+    }
+    return all;
+}
+
+bool make_link(const std::string& text, const std::string& at)
+{
+    return ::symlink(text.c_str(), at.c_str()) == 0;
+}
+
+bool make_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+// Root's history through links of every kind of hop another user could plant or steer: each
+// is refused with the open error and a hint naming the hop and why, nothing changed. The
+// stand-ins for root's files are root's, in a folder only root can write.
+TEST_F(Linked, HopsAnotherUserControlsAreNotFollowed)
+{
+    OtherUser other;
+    if (!other.ready())
+        GTEST_SKIP() << "needs root, to make a throwaway user";
+    ASSERT_EQ(::chmod(drive.root().c_str(), 0755), 0);  // the other user can reach in
+    const std::string home = drive.host("C:\\HOME"), sync = drive.host("C:\\SYNC");
+    drive.make_directory("C:\\SHARE");
+    drive.make_directory("C:\\GROUP");
+    drive.make_directory("C:\\UHOME");
+    for (const char* d : {"C:\\UHOME\\W", "C:\\UHOME\\Z"})
+        drive.make_directory(d);
+    const std::string share = drive.host("C:\\SHARE"), group = drive.host("C:\\GROUP"),
+                      uhome = drive.host("C:\\UHOME");
+    ASSERT_EQ(::chmod(share.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(group.c_str(), 0775), 0);
+    ASSERT_EQ(::chown(uhome.c_str(), other.uid(), other.gid()), 0);
+    ASSERT_TRUE(make_file(sync + "/passwd", "root:x:0:0:root:/root:/bin/bash\nann:x:1000:1000::/home/ann:/bin/sh\n"));
+    ASSERT_TRUE(make_file(sync + "/bashrc", "# ~/.bashrc\nalias ll='ls -l'\n"));
+    ASSERT_TRUE(make_file(sync + "/TAVO.DAT", h3));
+    ASSERT_EQ(::chmod((sync + "/passwd").c_str(), 0600), 0);
+    auto as_other = [&](std::function<bool()> what) { return other.as_user(what); };
+
+    struct Case {
+        const char* name;
+        std::string home;                   // C: for the run
+        std::function<bool()> plant;        // lays the links out
+        std::string hint;                   // on standard error
+        bool reading_refused;               // /S is refused as well
+    };
+    const std::string dat = "C:\\TAVO.DAT";
+    const std::string not_followed = "tavo: " + dat + " was not followed: ";
+    const Case cases[] = {
+        {"link planted by another user in the home root runs with (sudo -E)", uhome,
+         [&] { return as_other([&] { return make_link(sync + "/passwd", uhome + "/TAVO.DAT"); }); },
+         not_followed + "the link " + uhome + "/TAVO.DAT belongs to another user\n", true},
+        {"root's own link in a sticky world-writable folder", home,
+         [&] {
+             return make_link(share + "/h", home + "/TAVO.DAT") &&
+                    make_link(sync + "/TAVO.DAT", share + "/h");
+         },
+         not_followed + "the link " + share + "/h lies in " + share + ", which others can write\n",
+         true},
+        {"root's own link in a group-writable folder", home,
+         [&] {
+             return make_link(group + "/h", home + "/TAVO.DAT") &&
+                    make_link(sync + "/TAVO.DAT", group + "/h");
+         },
+         not_followed + "the link " + group + "/h lies in " + group + ", which others can write\n",
+         true},
+        {"a chain whose third hop is another user's", home,
+         [&] {
+             return make_link(sync + "/a", home + "/TAVO.DAT") &&
+                    make_link(share + "/b", sync + "/a") &&
+                    as_other([&] { return make_link(sync + "/passwd", share + "/b"); });
+         },
+         not_followed + "the link " + share + "/b belongs to another user\n", true},
+        {"a folder of the link's text is another user's link", home,
+         [&] {
+             return make_link(share + "/d/passwd", home + "/TAVO.DAT") &&
+                    as_other([&] { return make_link(sync, share + "/d"); });
+         },
+         not_followed + "the link " + share + "/d belongs to another user\n", true},
+        {"a target of another user", home,
+         [&] {
+             return make_link(share + "/TAVO.DAT", home + "/TAVO.DAT") &&
+                    as_other([&] { return make_file(share + "/TAVO.DAT", h3); });
+         },
+         not_followed + "its target " + share + "/TAVO.DAT belongs to another user\n", true},
+        {"an old copy of another user's beside a missing target", home,
+         [&] {
+             return make_link(share + "/TAVO.DAT", home + "/TAVO.DAT") &&
+                    as_other([&] { return make_file(share + "/TAVO.TMP", h3); });
+         },
+         not_followed + "its target " + share + "/TAVO.DAT belongs to another user\n", true},
+        {"a target that is not a history", home,
+         [&] { return make_link(sync + "/bashrc", home + "/TAVO.DAT"); },
+         "tavo: " + sync + "/bashrc is not a history (its first line is not a header): it was "
+         "left as it is\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.plant());
+        const auto before = snapshot(drive.root());
+        std::vector<std::vector<std::string>> commands{{"C:\\W"}, {"/A"}, {"/B"}};
+        if (c.reading_refused)
+            commands.push_back({"/S"});
+        for (const auto& command : commands) {
+            SCOPED_TRACE(command[0]);
+            Result r = run(TAVO_PROGRAM, command, c.home + "/Z",
+                           {"TAVO_DRIVES=C:=" + c.home + ";D:=" + sync + ";E:=" + share +
+                                ";F:=" + group,
+                            "PATH=/usr/bin:/bin", "LC_ALL=C"});
+            EXPECT_FALSE(r.timed_out);
+            EXPECT_EQ(r.status, cannot_open);
+            EXPECT_EQ(r.out, banner + added(command) + read_dat);
+            EXPECT_EQ(r.err, c.hint);
+            EXPECT_TRUE(snapshot(drive.root()) == before) << "something changed";
+        }
+        for (const std::string& path : {home + "/TAVO.DAT", uhome + "/TAVO.DAT", sync + "/a",
+                                        share + "/h", share + "/b", share + "/d",
+                                        share + "/TAVO.DAT", share + "/TAVO.TMP", group + "/h"})
+            ::unlink(path.c_str());
+    }
+}
+
+// A rewrite gives the new file the old one's permissions, owner and group before anything
+// is written, at the history's own place and through a link alike. The group is another
+// user's where the test runs as root, else the user's own.
+TEST_F(Linked, RewriteKeepsPermissionsOwnerAndGroup)
+{
+    OtherUser other;
+    const gid_t group = other.ready() ? other.gid() : ::getegid();
+    const std::string target = drive.host("C:\\SYNC") + "/TAVO.DAT";
+    struct Case {
+        mode_t mode;
+        bool linked;
+    };
+    const Case cases[] = {{0640, false}, {0640, true}, {0600, true}, {0664, false}, {0604, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.linked ? " linked" : ""));
+        ::unlink(link().c_str());
+        ::unlink(target.c_str());
+        const std::string file = c.linked ? target : link();
+        if (c.linked) {
+            ASSERT_TRUE(make_link(target, link()));
+        }
+        ASSERT_TRUE(make_file(file, h3));
+        ASSERT_EQ(::chown(file.c_str(), ::geteuid(), group), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        for (const char* command : {"C:\\W", "/B"}) {
+            SCOPED_TRACE(command);
+            const std::string old_text = read_host(file);
+            Result r = tavo_at_home({command});
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_NE(read_host(file), old_text) << "rewritten";
+            struct stat info;
+            ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.mode);
+            EXPECT_EQ(info.st_uid, ::geteuid());
+            EXPECT_EQ(info.st_gid, group);
+        }
+    }
+}
+
+// A link to an empty file of the user's is an empty history (the header error, the file left
+// as it was); a link to nothing is refused (see DanglingLinkWithNothingToRecoverIsRefused).
+TEST_F(Linked, LinkToAnEmptyFileIsAnEmptyHistory)
+{
+    const std::string target = drive.host("C:\\SYNC") + "/TAVO.DAT";
+    ASSERT_TRUE(make_link(target, link()));
+    ASSERT_TRUE(make_file(target, ""));
+    for (const char* command : {"C:\\W", "/A", "/B"}) {
+        SCOPED_TRACE(command);
+        Result r = tavo_at_home({command});
+        EXPECT_EQ(r.status, exit_bad_header);
+        EXPECT_EQ(r.out, banner + added({command}) +
+                             "\n*** Error in header of C:\\TAVO.DAT.  See TAVO.TXT ***\n");
+        EXPECT_EQ(read_host(target), "");
+        EXPECT_EQ(entries(drive.host("C:\\SYNC")), std::vector<std::string>{"TAVO.DAT"});
+    }
+}
+
+// The hand-off file behind a link is written where a link of the user's points, and not
+// through a link another user planted.
+TEST_F(Hostile, HandOffThroughALinkOfAnotherUserIsRefused)
+{
+    OtherUser other;
+    if (!other.ready())
+        GTEST_SKIP() << "needs root, to make a throwaway user";
+    ASSERT_EQ(::chmod(drive.root().c_str(), 0755), 0);
+    drive.make_directory("C:\\SHARE");
+    drive.make_directory("C:\\MINE");
+    const std::string share = drive.host("C:\\SHARE"), mine = drive.host("C:\\MINE");
+    ASSERT_EQ(::chmod(share.c_str(), 01777), 0);
+    const std::string victim = mine + "/bashrc";
+    ASSERT_TRUE(make_file(victim, "# ~/.bashrc\n"));
+    ASSERT_TRUE(make_link(victim, mine + "/cd-link"));
+    ASSERT_TRUE(other.as_user([&] { return make_link(victim, share + "/cd-link"); }));
+    drive.put("C:\\TAVO.DAT", h3);
+    struct Case {
+        std::string file;
+        std::string error;  // empty: written
+    };
+    const Case cases[] = {
+        {share + "/cd-link", "the link " + share + "/cd-link belongs to another user"},
+        {mine + "/cd-link", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(make_file(victim, "# ~/.bashrc\n"));
+        Result r = tavo({"C:\\W"}, "C:\\Z", {"TAVO_CD_FILE=" + c.file});
+        if (c.error.empty()) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(read_host(victim).substr(0, read_host(victim).find('\n')),
+                      drive.host("C:\\W"));
+        } else {
+            EXPECT_EQ(r.status, cannot_open);
+            EXPECT_EQ(r.err, "tavo: cannot write the hand-off file " + c.file +
+                                 " (TAVO_CD_FILE): " + c.error + "\n");
+            EXPECT_EQ(read_host(victim), "# ~/.bashrc\n");
+        }
+    }
 }
 
 // ---- PATH entries that are not absolute --------------------------------------------------

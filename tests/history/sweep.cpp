@@ -32,6 +32,7 @@
 
 using history_test::dos_lines;
 using history_test::ScratchDrive;
+using namespace std::string_literals;
 
 namespace {
 
@@ -300,19 +301,21 @@ struct Scenario {
     Invocation clean;                  // a run afterwards that leaves the history at `settled`
     std::vector<std::string> settled;  // acceptable histories after the clean run
     bool interrupted = false;  // starts from a rewrite killed after the rename: the old in TMP
-    bool linked = false;       // C:\TAVO.DAT links to C:\S\TAVO.DAT, rewritten there
+    bool linked = false;       // C:\TAVO.DAT links to C:\S\`target`, rewritten there
+    const char* target = "TAVO.DAT";  // the linked file's name, and its old copy's
+    const char* target_copy = "TAVO.TMP";
     // Where the history and its old copy lie.
-    const char* history() const { return linked ? "C:\\S\\TAVO.DAT" : dat; }
-    const char* old_copy() const { return linked ? "C:\\S\\TAVO.TMP" : tmp; }
+    std::string history() const { return linked ? "C:\\S\\"s + target : dat; }
+    std::string old_copy() const { return linked ? "C:\\S\\"s + target_copy : tmp; }
+    // The link of a linked scenario, relative.
+    std::string link_text() const { return "S/"s + target; }
 };
 
-const char* const link_text = "S/TAVO.DAT";  // the link of a linked scenario, relative
-
-bool link_in_place(const ScratchDrive& drive)
+bool link_in_place(const ScratchDrive& drive, const Scenario& s)
 {
     char text[64];
     ssize_t n = ::readlink(drive.host(dat).c_str(), text, sizeof text);
-    return n > 0 && std::string(text, static_cast<std::size_t>(n)) == link_text;
+    return n > 0 && std::string(text, static_cast<std::size_t>(n)) == s.link_text();
 }
 
 std::vector<Scenario> scenarios()
@@ -344,14 +347,34 @@ std::vector<Scenario> scenarios()
          {h1},
          true,
          true},
+        // The old copy's name replaces the last extension only, and a name that already
+        // ends in TMP gets one more: it is never the target's own name.
+        {"change through a link to a name with two dots after an interrupted rewrite",
+         {"C:\\Z", {"C:\\W"}, {}},
+         h1,
+         {"C:\\W", {"/A"}, {}},
+         {h1},
+         true,
+         true,
+         "tavo.hist.dat",
+         "tavo.hist.TMP"},
+        {"change through a link to a name ending in .tmp",
+         {"C:\\Z", {"C:\\W"}, {}},
+         h1,
+         {"C:\\W", {"/A"}, {}},
+         {h1},
+         false,
+         true,
+         "history.tmp",
+         "history.tmp.TMP"},
     };
 }
 
 void reset(const ScratchDrive& drive, const Scenario& s)
 {
-    if (s.linked && !link_in_place(drive)) {
+    if (s.linked && !link_in_place(drive, s)) {
         drive.put(dat, "", false);
-        if (::symlink(link_text, drive.host(dat).c_str()) != 0)
+        if (::symlink(s.link_text().c_str(), drive.host(dat).c_str()) != 0)
             std::abort();
     }
     drive.put(s.old_copy(), h0, s.interrupted);
@@ -472,7 +495,7 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
                 Run clean = run_tavo(tavo, *drive, s.clean);
                 std::string settled = drive->read(s.history());
                 // Through a link, the link stays and nothing is left beside it either.
-                bool link_kept = !s.linked || (link_in_place(*drive) && !drive->exists(tmp));
+                bool link_kept = !s.linked || (link_in_place(*drive, s) && !drive->exists(tmp));
                 if (clean.exit_code != 0 || drive->exists(s.old_copy()) || !link_kept ||
                     std::find(s.settled.begin(), s.settled.end(), settled) == s.settled.end()) {
                     std::printf("  %s at call %zu (%s): history lost (clean run exit %d)\n",

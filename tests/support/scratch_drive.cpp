@@ -51,9 +51,14 @@ std::string ScratchDrive::host(const std::string& dos_path) const
 
 std::string ScratchDrive::drive_map() const { return "C:=" + root_; }
 
+// 0755 whatever the umask: a group-writable folder (umask 002) is one whose links DOS does
+// not follow, and the tests that link through these folders mean them to be followed.
 void ScratchDrive::make_directory(const std::string& dos_path) const
 {
-    std::filesystem::create_directories(host(dos_path));
+    std::filesystem::path path = host(dos_path);
+    std::filesystem::create_directories(path);
+    for (; path.string().size() > root_.size(); path = path.parent_path())
+        ::chmod(path.c_str(), 0755);
 }
 
 void ScratchDrive::put(const std::string& dos_path, const std::string& bytes, bool present) const

@@ -112,7 +112,8 @@ int remove(const char* path) { return int21_path(0x4100, path) ? 0 : -1; }
 // redirections. Where DOS lacks the function, the full path.
 char* _truename(const char* path, char* buffer, int size)
 {
-    char name[128];
+    char name[dos_answer_bytes];  // DOS documents 128 bytes; room for any DOS's answer
+    name[0] = '\0';
     cpu.si = near_offset(path);
     cpu.di = near_offset(name);
     cpu.ax = 0x6000;
@@ -121,7 +122,7 @@ char* _truename(const char* path, char* buffer, int size)
             return nullptr;
         return _fullpath(buffer, path, size < 0 ? 0 : std::size_t(size));
     }
-    if (std::strlen(name) >= std::size_t(size < 0 ? 0 : size)) {
+    if (!answer_ended(name) || std::strlen(name) >= std::size_t(size < 0 ? 0 : size)) {
         last_error = error_path_not_found;
         return nullptr;
     }

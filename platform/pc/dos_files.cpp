@@ -67,13 +67,21 @@ int stream_read(Stream& stream, char* buffer, std::size_t bytes)
     return int21() ? int(cpu.ax) : -1;
 }
 
+// DOS reports a full disk as a write of fewer bytes than asked, with no error: that is a
+// failure here, not a count to go on from.
 int stream_write(Stream& stream, const char* data, std::size_t bytes)
 {
     cpu.ax = 0x4000;
     cpu.bx = static_cast<File&>(stream).handle;
     cpu.cx = Word(bytes);
     cpu.dx = near_offset(data);
-    return int21() ? int(cpu.ax) : -1;
+    if (!int21())
+        return -1;
+    if (cpu.ax < bytes) {
+        last_error = error_disk_full;
+        return -1;
+    }
+    return int(cpu.ax);
 }
 
 int access(const char* path, int mode)

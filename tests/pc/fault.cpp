@@ -184,6 +184,9 @@ void report(Word block)
 
 int main(int argc, char** argv)
 {
+    // The handlers follow the configuration in the block: the two layouts agree.
+    if (offset_of(fault_int21_offset) - offset_of(fault_config_offset) != sizeof(FaultConfig))
+        return 1;
     Word block = resident_segment();
     if (!block)
         block = install();

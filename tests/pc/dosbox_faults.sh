@@ -5,7 +5,7 @@
 # " Hardware Problem " window (keys from KEYS.EXE; the screen as the window showed it,
 # copied by FAULT.EXE at the first key read); the plain-text question when no window can
 # be opened (PCHARD.EXE, its heap used up); and a write of fewer bytes than asked, which
-# is how DOS reports a full disk. Every run changes from C:\WORK\ALPHA to C:\WORK\BETA
+# is how DOS reports a full disk (to the history, and to standard output in a file). Every run changes from C:\WORK\ALPHA to C:\WORK\BETA
 # with the same history; REF is the run without a fault that a retried one must equal
 # (standard output and C:\TAVO.DAT byte for byte).
 # Usage: dosbox_faults.sh DOS_BUILD_DIR
@@ -26,7 +26,8 @@ printf '%s' "$three" > "$root/THREE.DAT"
 
 # name|FAULT.EXE's arguments|keys|program|what must follow|the message the question shows
 # retry: as REF; exit: status 7, the history kept (in C:\TAVO.DAT or its old copy);
-# short: a failure reported, the history as it was and nothing left beside it.
+# short: a failure reported, the history as it was and nothing left beside it; cut: the
+# banner on standard output (a file) cut where DOS stopped, nothing of it written again.
 cases='REF|OFF||TAVO|ref|
 NR3D|3D 1 NR|R|TAVO|retry|Drive C is not ready!
 WP3C|3C 1 WP|E|TAVO|exit|Drive C is write-protected!
@@ -35,6 +36,7 @@ RF3F|3F 1 RF|E|TAVO|exit|Read error!
 GF3B|3B 1 GF 2|R E|TAVO|exit|Misc. reading problem!
 GF40|40 1 GF|ENTER|TAVO|retry|Misc. writing problem!
 SHORT1|40 1 SHORT||TAVO|short|
+SHORTOUT|40,1 1 SHORT||TAVO|cut|
 TEXT|3C 1 NR|R|PCHARD|text|Drive C is not ready!
 TEXTE|3C 1 NR|E|PCHARD|exit|Drive C is not ready!'
 
@@ -112,6 +114,13 @@ while IFS='|' read -r name fault keys program expect message; do
         same_file "$name.DAT" "$root/THREE.DAT" || fail "$name" "history not as it was"
         [ ! -f "$root/R/$name.TMP" ] || fail "$name" "C:\\TAVO.TMP left"
         [[ $first == 'counted 1 raised 0'* ]] || fail "$name" "not one write made short: $first"
+        ;;
+    cut)
+        # The banner, 53 bytes, is the first write: DOS takes 26 of them.
+        [ "$(wc -c < "$root/R/REF.OUT")" -ge 53 ] &&
+            cmp -s "$root/R/$name.OUT" <(head -c 26 "$root/R/REF.OUT") ||
+            fail "$name" "standard output is not the first half of the banner alone"
+        [[ $first == *' raised 0 replies' ]] || fail "$name" "INT 24h raised: $first"
         ;;
     text)
         [ "$rc" = 0 ] && grep -q created "$root/R/$name.OUT" || fail "$name" "status $rc after Retry"

@@ -4,8 +4,8 @@
 //
 //   FAULT FUNCTION K WHAT [TIMES]   the K-th call of function FUNCTION (hex; for 3F and 40
 //                                   only calls on handles 5 and up, the files a program
-//                                   opens) meets WHAT, made by any program but the command
-//                                   interpreter:
+//                                   opens, or from the handle after a comma: 40,1) meets
+//                                   WHAT, made by any program but the command interpreter:
 //                                   SHORT  half of the bytes are written, with no error:
 //                                          how DOS reports a full disk;
 //                                   NR WP WF RF GF  INT 24h for drive C: not ready, write-
@@ -128,9 +128,14 @@ int configure(Word block, int argc, char** argv)
     }
     if (argc < 4 || argc > 5)
         return 1;
+    char* comma = std::strchr(argv[1], ',');  // FUNCTION,HANDLE: from that handle on
+    if (comma)
+        *comma = '\0';
     config.function = Byte(number(argv[1], 16));
     config.fault_at = Word(number(argv[2], 10));
-    config.handle_min = config.function == 0x3F || config.function == 0x40 ? 5 : 0;
+    config.handle_min = comma ? Word(number(comma + 1, 10))
+                        : config.function == 0x3F || config.function == 0x40 ? 5
+                                                                              : 0;
     config.shell_psp = peek16(pc_psp_segment, 0x16);  // the parent: the command interpreter
     if (argc == 5)
         config.repeats = Byte(number(argv[4], 10));

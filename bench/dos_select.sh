@@ -2,7 +2,8 @@
 # TAVO.EXE in DOSBox: the time of a /S run that shows the pick list (its first frame) and
 # is left with Esc at once, against a run that only shows the current directory, both with
 # the key put in the buffer by KEYS.EXE first. Measured with the BIOS tick count of the
-# emulated PC (TICKS.EXE, 54.9 ms a tick) over many runs; DOSBox runs with cycles=max.
+# emulated PC (TICKS.EXE, 54.9 ms a tick) over many runs, after 20 runs of warm-up; DOSBox
+# runs with cycles=max.
 # The difference of the two is what /S costs beyond loading the program: reading the
 # history, drawing the frame, and restoring the screen. Usage: bench/dos_select.sh build/dos
 set -eu
@@ -20,6 +21,8 @@ cp "$dos_dir/TAVO.EXE" "$dos_dir/KEYS.EXE" "$dos_dir/TICKS.EXE" "$c/"
 } > "$c/TAVO.DAT"
 {
     printf '@echo off\r\ncd \\WORK\\ALPHA\r\n'
+    # A warm-up first: DOSBox's dynamic core translates the code of the first runs.
+    for _ in $(seq 1 20); do printf 'C:\\KEYS.EXE ESC\r\nC:\\TAVO.EXE /S > NUL\r\n'; done
     for kind in PLAIN SELECT; do
         printf 'C:\\TICKS.EXE > C:\\R\\%s0.TXT\r\n' "$kind"
         for _ in $(seq 1 "$runs"); do

@@ -447,6 +447,20 @@ bool start_of_path(const char* path, int& drive, Components& names, Components& 
     return true;
 }
 
+// DOS ignores the blanks that end a name ("BETA " is "BETA"). A host folder can hold a
+// name that ends in a blank, and then the blanks count: they are dropped only when no
+// host name of `directory` ends in one. A name of blanks alone is left as it is.
+static void drop_trailing_blanks(const std::string& directory, std::string& part)
+{
+    std::size_t end = part.find_last_not_of(' ');
+    if (end == std::string::npos || end + 1 == part.size())
+        return;
+    for (const std::string& name : view_names(directory))
+        if (!name.empty() && name.back() == ' ')
+            return;
+    part.erase(end + 1);
+}
+
 bool resolve(const char* path, Resolved& out)
 {
     out.found = true;
@@ -456,7 +470,7 @@ bool resolve(const char* path, Resolved& out)
         return false;
     const Drive& d = drives[drive];
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
+        std::string part = parts[i];
         bool last = i + 1 == parts.size();
         if (part == ".")
             continue;
@@ -466,6 +480,7 @@ bool resolve(const char* path, Resolved& out)
             continue;
         }
         std::string here = join_host(d.root, names);
+        drop_trailing_blanks(here, part);
         std::string found;
         const Lookup result = look_up(here, part, found);
         if (result == Lookup::unreadable) {

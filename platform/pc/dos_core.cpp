@@ -51,14 +51,14 @@ bool write_handle(Word handle, const char* data, std::size_t bytes, bool text)
         bool line_end = text && i < bytes && data[i] == '\n';
         if (i < bytes && !line_end)
             continue;
-        for (std::size_t done = start; done < i;) {
+        // A write of fewer bytes than asked is a full disk (output redirected to a file).
+        if (start < i) {
             cpu.ax = 0x4000;
             cpu.bx = handle;
-            cpu.cx = Word(i - done);
-            cpu.dx = near_offset(data + done);
-            if (!int21() || cpu.ax == 0)
+            cpu.cx = Word(i - start);
+            cpu.dx = near_offset(data + start);
+            if (!int21() || cpu.ax != i - start)
                 return false;
-            done += cpu.ax;
         }
         if (line_end) {
             static const char crlf[] = "\r\n";

@@ -45,16 +45,23 @@ void drop_last(char* path)
 
 }  // namespace
 
+// Function 47h takes no length: MS-DOS fills 64 bytes at most, but other DOSes fill more
+// (DOSBox lets a directory grow to 80 characters). The buffer has room for the longest
+// answer any DOS gives, and an answer with no end inside it is refused.
 char* _getdcwd(int drive, char* buffer, int size)
 {
     if (drive == 0)
         drive = _getdrive();
-    char text[3 + 64 + 1] = {char('A' + drive - 1), ':', '\\'};
+    char text[3 + dos_answer_bytes] = {char('A' + drive - 1), ':', '\\'};
     cpu.ax = 0x4700;
     cpu.dx = Word(drive);
     cpu.si = near_offset(text + 3);
     if (!int21()) {
         last_error = error_invalid_drive;
+        return nullptr;
+    }
+    if (!answer_ended(text + 3)) {
+        last_error = error_path_not_found;
         return nullptr;
     }
     return copy_out(text, buffer, size < 0 ? 0 : std::size_t(size));
@@ -66,11 +73,11 @@ char* _fullpath(char* absolute, const char* path, std::size_t size)
 {
     int drive = drive_of(path);
     const char* rest = after_drive(path);
-    char full[3 + 64 + 1 + 128];
+    char full[128 + 128];
     if (is_separator(rest[0])) {
         full[0] = char('A' + drive - 1);
         std::strcpy(full + 1, ":\\");
-    } else if (!_getdcwd(drive, full, 3 + 64 + 1)) {
+    } else if (!_getdcwd(drive, full, 128)) {
         return nullptr;
     }
     while (*rest) {

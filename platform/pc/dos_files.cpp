@@ -67,13 +67,21 @@ int stream_read(Stream& stream, char* buffer, std::size_t bytes)
     return int21() ? int(cpu.ax) : -1;
 }
 
+// DOS reports a full disk as a write of fewer bytes than asked, with no error: that is a
+// failure here, not a count to go on from.
 int stream_write(Stream& stream, const char* data, std::size_t bytes)
 {
     cpu.ax = 0x4000;
     cpu.bx = static_cast<File&>(stream).handle;
     cpu.cx = Word(bytes);
     cpu.dx = near_offset(data);
-    return int21() ? int(cpu.ax) : -1;
+    if (!int21())
+        return -1;
+    if (cpu.ax < bytes) {
+        last_error = error_disk_full;
+        return -1;
+    }
+    return int(cpu.ax);
 }
 
 int access(const char* path, int mode)
@@ -112,7 +120,8 @@ int remove(const char* path) { return int21_path(0x4100, path) ? 0 : -1; }
 // redirections. Where DOS lacks the function, the full path.
 char* _truename(const char* path, char* buffer, int size)
 {
-    char name[128];
+    char name[dos_answer_bytes];  // DOS documents 128 bytes; room for any DOS's answer
+    name[0] = '\0';
     cpu.si = near_offset(path);
     cpu.di = near_offset(name);
     cpu.ax = 0x6000;
@@ -121,7 +130,7 @@ char* _truename(const char* path, char* buffer, int size)
             return nullptr;
         return _fullpath(buffer, path, size < 0 ? 0 : std::size_t(size));
     }
-    if (std::strlen(name) >= std::size_t(size < 0 ? 0 : size)) {
+    if (!answer_ended(name) || std::strlen(name) >= std::size_t(size < 0 ? 0 : size)) {
         last_error = error_path_not_found;
         return nullptr;
     }

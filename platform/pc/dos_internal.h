@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 
 #include "machine.h"
 
@@ -18,6 +19,19 @@ bool int21_path(Word ax, const char* path);
 inline Word near_offset(const void* pointer)
 {
     return Word(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+// The room given to a DOS function that fills a buffer with no length said (the current
+// directory, 47h; the true name, 60h): the longest path any DOS returns (260, with long
+// names), and then some.
+constexpr std::size_t dos_answer_bytes = 272;
+// Whether a string DOS wrote into a buffer of dos_answer_bytes ends inside it.
+inline bool answer_ended(const char* answer)
+{
+    for (std::size_t i = 0; i < dos_answer_bytes; ++i)
+        if (answer[i] == '\0')
+            return true;
+    return false;
 }
 
 // Writes `bytes` to a DOS handle, a line end becoming CR LF when `text` is set.

@@ -1,5 +1,6 @@
 // spawnlp: the program search as the DOS command interpreter does it (the current
-// directory first, then each PATH entry; a name without an extension as .COM, then .EXE),
+// directory first, then each PATH entry; a name without an extension as .COM, then .EXE;
+// a name with another extension is not started),
 // and the start through EXEC (function 4B00h) with the exit code from function 4Dh. The
 // start-up code has already shrunk the program's memory block, so the child finds the
 // memory above it free.
@@ -60,13 +61,27 @@ bool is_file(const char* path)
     return !(cpu.cx & 0x10);  // attributes from the test: not a directory
 }
 
-bool has_extension(const char* name)
+// The extension of the last name of `name` (from its dot), or null when it has none.
+const char* extension_of(const char* name)
 {
     const char* base = name;
     for (const char* p = name; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':')
             base = p + 1;
-    return std::strchr(base, '.') != nullptr;
+    return std::strchr(base, '.');
+}
+
+// EXEC starts whatever it is given, and a file that is not an MZ image is run as a .COM
+// image: a batch or text file would run as machine code. Only .COM and .EXE are started.
+bool can_start(const char* extension)
+{
+    if (std::strlen(extension) != 4)
+        return false;
+    char upper[5];
+    for (int i = 0; i < 5; ++i)
+        upper[i] = extension[i] >= 'a' && extension[i] <= 'z' ? char(extension[i] - 32)
+                                                                 : extension[i];
+    return std::strcmp(upper, ".COM") == 0 || std::strcmp(upper, ".EXE") == 0;
 }
 
 // Tries `directory` + `name` (+ .COM, .EXE); the found path in `found`.
@@ -79,7 +94,7 @@ bool try_in(const char* directory, const char* name, char* found)
     if (length && found[length - 1] != '\\' && found[length - 1] != ':')
         std::strcat(found, "\\");
     std::strcat(found, name);
-    if (has_extension(name))
+    if (extension_of(name))
         return is_file(found);
     std::size_t end = std::strlen(found);
     for (const char* extension : {".COM", ".EXE"}) {
@@ -134,7 +149,12 @@ int spawnlp(int, const char* name, ...)
     }
     va_end(args);
     char program[path_bytes];
-    if (!fits || !find_program(name, program))
+    const char* extension = extension_of(name);
+    if (!fits || (extension && !can_start(extension))) {
+        last_error = error_file_not_found;
+        return -1;
+    }
+    if (!find_program(name, program))
         return -1;
     tail[0] = char(length);
     tail[1 + length] = '\r';

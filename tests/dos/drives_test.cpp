@@ -184,6 +184,40 @@ TEST_F(Resolving, CaseInsensitiveExactNameFirst)
     }
 }
 
+// DOS ignores the blanks that end a name: "C:\\WORK\\BETA " is "C:\\WORK\\BETA". In a folder
+// holding a host name that ends in a blank the blanks count, so that name is still reached
+// and no other is reached in its place.
+TEST_F(Resolving, TrailingBlanksCountOnlyWhereAHostNameEndsInOne)
+{
+    tree.mkdir("c/blank/end /in");
+    tree.mkdir("c/blank/other/in");
+    struct Case {
+        const char* path;
+        const char* dos_path;  // empty: resolution fails with path not found
+    };
+    const Case cases[] = {
+        {"C:\\SRC \\DEEP  ", "\\src\\deep"},
+        {"C:\\SRC   \\..\\SRC \\DEEP", "\\src\\deep"},
+        {"C:\\SRC\\NEW.TXT ", "\\src\\NEW.TXT"},  // a new name is created without them
+        {"C:\\BLANK\\END \\IN", "\\blank\\end \\in"},
+        {"C:\\BLANK\\END\\IN", ""},
+        {"C:\\BLANK\\OTHER \\IN", ""},
+        {"C:\\BLANK\\OTHER\\IN ", "\\blank\\other\\in"},  // none ends in a blank below
+    };
+    for (const auto& c : cases) {
+        dos::Resolved place;
+        dos::last_error = 0;
+        bool ok = dos::resolve(c.path, place);
+        EXPECT_EQ(ok, c.dos_path[0] != '\0') << '"' << c.path << '"';
+        if (ok)
+            EXPECT_EQ(place.dos_path, c.dos_path) << '"' << c.path << '"';
+        else
+            EXPECT_EQ(dos::last_error, dos::error_path_not_found) << '"' << c.path << '"';
+    }
+    EXPECT_EQ(dos::chdir("C:\\SRC\\DEEP "), 0);
+    EXPECT_EQ(cwd(), "C:\\src\\deep");
+}
+
 // CR, LF and the backslash cannot stand in a DOS name: such a directory is named by its alias,
 // which leads back to it; an alias that another name of its directory equals ignoring case
 // makes both unreadable, and a directory below such a name cannot be named.

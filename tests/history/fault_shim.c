@@ -5,7 +5,9 @@
  *   TAVO_FAULT_DIR     the directory whose files are watched (calls on directories, the
  *                      directory itself or one below it, such as a lock, are not counted)
  *   TAVO_FAULT_AT      k, 1 for the first counted call; unset or 0: no fault
- *   TAVO_FAULT_MODE    kill | fail_once | fail_from
+ *   TAVO_FAULT_MODE    kill | fail_once | fail_from | short (the k-th call, when it is a
+ *                      write of two bytes or more, writes the first half and returns that
+ *                      count, as POSIX allows; other calls go through)
  *   TAVO_FAULT_ERRNO   the error of a failed call: EIO (default), ENOSPC or EACCES
  *   TAVO_FAULT_LOG     a file that receives one line per counted call ("3 write")
  *   TAVO_FAULT_NOFLOCK 1: flock succeeds without locking (to show what the lock prevents)
@@ -29,7 +31,7 @@
 static const char* watched;
 static size_t watched_length;
 static long fault_at;
-static int mode; /* 0 kill, 1 eio once, 2 eio from */
+static int mode; /* 0 kill, 1 eio once, 2 eio from, 3 a short write */
 static int no_flock;
 static int no_directory_lock;
 static int fault_errno = EIO;
@@ -47,7 +49,10 @@ __attribute__((constructor)) static void start(void)
     const char* at = getenv("TAVO_FAULT_AT");
     fault_at = at ? atol(at) : 0;
     const char* m = getenv("TAVO_FAULT_MODE");
-    mode = !m || strcmp(m, "kill") == 0 ? 0 : strcmp(m, "fail_once") == 0 ? 1 : 2;
+    mode = !m || strcmp(m, "kill") == 0  ? 0
+           : strcmp(m, "fail_once") == 0 ? 1
+           : strcmp(m, "short") == 0     ? 3
+                                         : 2;
     const char* e = getenv("TAVO_FAULT_ERRNO");
     if (e && strcmp(e, "ENOSPC") == 0)
         fault_errno = ENOSPC;
@@ -86,7 +91,7 @@ static int count(const char* name)
         return 0;
     if (mode == 0 && calls == fault_at)
         kill(getpid(), SIGKILL);
-    if (mode == 1)
+    if (mode == 1 || mode == 3)
         return calls == fault_at;
     return 1;
 }
@@ -97,7 +102,7 @@ static int count(const char* name)
     real = (ret(*)(__VA_ARGS__))dlsym(RTLD_NEXT, name)
 
 #define FAIL_IF(cond, name)                                                                        \
-    if ((cond) && count(name)) {                                                                   \
+    if ((cond) && count(name) && mode != 3) {                                                      \
         errno = fault_errno;                                                                       \
         return -1;                                                                                 \
     }
@@ -175,6 +180,11 @@ ssize_t read(int fd, void* buffer, size_t size)
 
 ssize_t write(int fd, const void* buffer, size_t size)
 {
+    if (mode == 3) {
+        if (watched_fd(fd) && count("write") && size >= 2)
+            return real_write(fd, buffer, size / 2);
+        return real_write(fd, buffer, size);
+    }
     FAIL_IF(watched_fd(fd), "write");
     return real_write(fd, buffer, size);
 }
@@ -185,7 +195,7 @@ int close(int fd)
     int watch = watched_fd(fd);
     if (watch)
         tracked[fd] = 0;
-    if (watch && count("close")) {
+    if (watch && count("close") && mode != 3) {
         real(fd); /* the descriptor is gone, as after a real failed close */
         errno = fault_errno;
         return -1;

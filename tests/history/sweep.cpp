@@ -516,6 +516,45 @@ int fault_sweep(const std::string& tavo, const std::string& shim,
     return failures == 0 ? 0 : 1;
 }
 
+// A write that returns fewer bytes than asked (POSIX allows it; a full pipe or a signal
+// makes one) at each write in turn: the rest must follow from where the short one ended,
+// so the run ends with 0 and the history is the one a run without it writes, byte for byte.
+int short_write_sweep(const std::string& tavo, const std::string& shim)
+{
+    int failures = 0;
+    for (const Scenario& s : scenarios()) {
+        ScratchDrive* drive = make_drive();
+        std::vector<std::string> calls = file_calls(tavo, shim, *drive, s);
+        int writes = 0, wrong = 0;
+        for (std::size_t k = 1; k <= calls.size(); ++k) {
+            if (calls[k - 1] != "write")
+                continue;
+            ++writes;
+            reset(*drive, s);
+            Invocation how = s.command;
+            how.environment = {{"LD_PRELOAD", shim},
+                               {"TAVO_FAULT_DIR", drive->root()},
+                               {"TAVO_FAULT_AT", std::to_string(k)},
+                               {"TAVO_FAULT_MODE", "short"}};
+            Run run = run_tavo(tavo, *drive, how);
+            std::string after = drive->read(s.history());
+            if (run.exit_code != 0 || after != s.written || drive->exists(s.old_copy())) {
+                std::printf("  short write at call %zu: exit %d, history %s\n", k, run.exit_code,
+                            after == s.written ? "as written" : "wrong");
+                ++wrong;
+            }
+        }
+        std::printf("%s: %d writes made short, %d wrong\n", s.name, writes, wrong);
+        if (writes == 0) {
+            std::printf("  no write seen: is the shim loaded?\n");
+            ++failures;
+        }
+        failures += wrong;
+        delete drive;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 constexpr int skipped = 77;
 
 bool check(bool ok, const char* what)
@@ -682,6 +721,8 @@ int main(int argc, char** argv)
         return fault_sweep(tavo, shim, {"fail_once", "fail_from"}, "EIO");
     if (what == "errors" && !shim.empty())
         return fault_sweep(tavo, shim, {"fail_once", "fail_from"}, "ENOSPC");
+    if (what == "short" && !shim.empty())
+        return short_write_sweep(tavo, shim);
     if (what == "end-to-end" && !tavo.empty())
         return end_to_end(tavo);
     if (what == "real-faults" && !tavo.empty())
@@ -690,7 +731,7 @@ int main(int argc, char** argv)
         return real_faults_inside(tavo);
     std::fprintf(stderr,
                  "usage: %s "
-                 "concurrency|concurrency-linked|concurrency-lock-file|crash|eio|errors|end-to-end|"
+                 "concurrency|concurrency-linked|concurrency-lock-file|crash|eio|errors|short|end-to-end|"
                  "real-faults TAVO "
                  "[SHIM]\n",
                  argv[0]);

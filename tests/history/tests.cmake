@@ -24,10 +24,10 @@ add_test(NAME history_concurrency COMMAND history_sweep concurrency $<TARGET_FIL
 add_test(NAME history_concurrency_linked COMMAND history_sweep concurrency-linked $<TARGET_FILE:tavo>)
 add_test(NAME history_concurrency_lock_file
   COMMAND history_sweep concurrency-lock-file $<TARGET_FILE:tavo_shared> $<TARGET_FILE:history_fault_shim>)
-foreach(sweep crash eio errors)
+foreach(sweep crash eio errors short)
   add_test(NAME history_${sweep} COMMAND history_sweep ${sweep} $<TARGET_FILE:tavo_shared> $<TARGET_FILE:history_fault_shim>)
 endforeach()
-set_tests_properties(history_concurrency history_concurrency_linked history_concurrency_lock_file history_crash history_eio history_errors
+set_tests_properties(history_concurrency history_concurrency_linked history_concurrency_lock_file history_crash history_eio history_errors history_short
   PROPERTIES TIMEOUT 300)
 add_test(NAME history_real_faults COMMAND history_sweep real-faults $<TARGET_FILE:tavo>)
 set_tests_properties(history_real_faults PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

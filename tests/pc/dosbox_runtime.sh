@@ -43,7 +43,7 @@ grep -qx '0 failures' <<< "$screen" || failed=1
 [ "$screen_status" = 0 ] || { echo "FAIL: PCSCREEN status $screen_status"; failed=1; }
 grep -q '^FAIL' <<< "$output" && failed=1
 grep -qx '0 failures' <<< "$output" || failed=1
-[ "$(grep -c '^ok ' <<< "$output")" -eq 21 ] || { echo "FAIL: not 21 checks passed"; failed=1; }
+[ "$(grep -c '^ok ' <<< "$output")" -eq 22 ] || { echo "FAIL: not 22 checks passed"; failed=1; }
 [ "$status" = 7 ] || { echo "FAIL: exit status $status, not 7, after Exit program"; failed=1; }
 grep -q 'exit routine ran' <<< "$output" && { echo "FAIL: the exit routines ran"; failed=1; }
 grep -qx 'Exit program answered 3' <<< "$output" || { echo "FAIL: DOS not answered fail"; failed=1; }

@@ -68,11 +68,34 @@ SELESC|\WORK|THREE|ESC|/S
 TOD|\WORK\ALPHA|THREE||D:\DATA
 TOC|-|-||C:
 BACKD|-|-||/B
-SEARCH|\WORK\ALPHA|THREE||/C:PCHG C:\WORK\ALPHA\SUB'
+SEARCH|\WORK\ALPHA|THREE||/C:PCHG C:\WORK\ALPHA\SUB
+COMEXE|\WORK\GAMMA|THREE||/C:PCHG C:\WORK\GAMMA\SUB
+CHGBAT|\WORK\BETA|THREE||/C:X.BAT C:\WORK\ALPHA
+CHGTXT|\WORK\BETA|THREE||/C:X.TXT C:\WORK\ALPHA
+CHGDOT|\WORK\BETA|THREE||/C:X. C:\WORK\ALPHA
+BLANKB|\WORK|BLANK||/B
+DEEP64|\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\ABCDE|none||
+DEEP67|\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\ABCDEFGH|none||
+DEEP68|\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\LEVEL08\A|none||
+DEEP76|\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\LEVEL08\LEVEL09\A|none||
+DEEP80|\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\LEVEL08\LEVEL09\ABCDE|none||
+TODEEP64|\|none||C:\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\ABCDE
+TODEEP67|\|none||C:\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\ABCDEFGH
+TODEEP68|\|none||C:\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\LEVEL08\A
+TODEEP76|\|none||C:\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\LEVEL08\LEVEL09\A
+TODEEP80|\|none||C:\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\LEVEL08\LEVEL09\ABCDE
+ADDEEP80|\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\LEVEL08\LEVEL09\ABCDE|THREE||/A'
 
 make_drive() {
     local root=$1
-    mkdir -p "$root/WORK/ALPHA/SUB" "$root/WORK/BETA" "$root/WORK/GAMMA" "$root/BIN" "$root/FIX"
+    mkdir -p "$root/WORK/ALPHA/SUB" "$root/WORK/BETA" "$root/WORK/GAMMA/SUB" "$root/BIN" "$root/FIX"
+    # Current directories of 64, 67, 68, 76 and 80 characters (DOSBox's most): MS-DOS
+    # answers function 47h with 64 bytes at most, DOSBox with more.
+    local deep=$root/LEVEL01/LEVEL02/LEVEL03/LEVEL04/LEVEL05/LEVEL06/LEVEL07
+    mkdir -p "$deep/ABCDE" "$deep/ABCDEFGH" "$deep/LEVEL08/A" "$deep/LEVEL08/LEVEL09/A" \
+        "$deep/LEVEL08/LEVEL09/ABCDE"
+    # DOS drops the blanks that end a name: the second line reaches C:\WORK\BETA.
+    printf '2 1\r\nC:\\WORK\\ALPHA\r\nC:\\WORK\\BETA \r\n' > "$root/FIX/BLANK.DAT"
     printf '3 1\r\nC:\\WORK\\ALPHA\r\nC:\\WORK\\BETA\r\nC:\\WORK\\GAMMA\r\n' > "$root/FIX/THREE.DAT"
     : > "$root/FIX/EMPTY.DAT"
     printf '3 1\r\nC:\\WORK\\ALPHA\r\n' > "$root/FIX/SHORT.DAT"
@@ -93,6 +116,16 @@ cp "$dos_dir/PCHG.EXE" "$dos_root/BIN/"
 # In the current directory of SEARCH: a program of the same name that fails (KEYS.EXE
 # refuses the argument). DOS runs it; the host never looks there.
 cp "$dos_dir/KEYS.EXE" "$dos_root/WORK/ALPHA/PCHG.EXE"
+# In the current directory of COMEXE: PCHG.COM (PCHG.EXE under that name: DOS goes by
+# the MZ signature) beside a PCHG.EXE that fails. DOS tries .COM first; the host looks
+# along PATH only, where its pchg changes the same way.
+cp "$dos_dir/PCHG.EXE" "$dos_root/WORK/GAMMA/PCHG.COM"
+cp "$dos_dir/KEYS.EXE" "$dos_root/WORK/GAMMA/PCHG.EXE"
+# In the current directory of CHGBAT, CHGTXT and CHGDOT: files named as path-changers
+# that are no programs. Started, EXEC would run their text as machine code.
+printf '@echo off\r\ncd \\\r\n' > "$dos_root/WORK/BETA/X.BAT"
+printf 'Not a program.\r\n' > "$dos_root/WORK/BETA/X.TXT"
+cp "$dos_root/WORK/BETA/X.TXT" "$dos_root/WORK/BETA/X"
 printf '#!/bin/sh\nexit 1\n' > "$host_root/WORK/ALPHA/pchg"
 cat > "$host_root/BIN/pchg" << 'SCRIPT'
 #!/bin/sh
@@ -243,6 +276,17 @@ grep -q 'Calling path-changer PCHG' "$dos_root/R/CHANGER.OUT" || fail CHANGER "n
 [ "$(dos_text TOD.CD)" = 'D:\DATA' ] || fail TOD "not on drive D:"
 [ "$(dos_text TOC.CD)" = 'C:\WORK\ALPHA' ] || fail TOC "C: did not keep its directory"
 [ "$(dos_text BACKD.CD)" = 'D:\DATA' ] || fail BACKD "not back on drive D:"
+[ "$(dos_text COMEXE.CD)" = 'C:\WORK\GAMMA\SUB' ] || fail COMEXE "PCHG.COM was not the one run"
+for name in CHGBAT CHGTXT CHGDOT; do
+    [ "$(dos_text $name.RC)" = 3 ] && ! grep -q "return code" "$dos_root/R/$name.OUT" ||
+        fail $name "not refused as a path-changer that cannot be run"
+done
+[ "$(dos_text BLANKB.CD)" = 'C:\WORK\BETA' ] || fail BLANKB "the trailing blank was not dropped"
+for name in DEEP64 DEEP67 DEEP68 DEEP76 DEEP80; do
+    [ "$(dos_text $name.RC)" = 0 ] || fail $name "exit status is not 0"
+done
+[ "$(dos_text TODEEP68.DAT | sed -n 2p)" = 'C:\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\LEVEL08\A' ] ||
+    fail TODEEP68 "the new directory is not recorded whole"
 
 count=$(grep -c . <<< "$scenarios")
 if [ "$failures" -gt 0 ]; then

@@ -97,6 +97,74 @@ void check_heap()
     check(exhausted && below_stack && big && zeroed && grown[1999] == 1999, "heap");
 }
 
+// The largest block the heap can give now: malloc and free leave the heap as it was.
+std::size_t largest_block()
+{
+    std::size_t low = 0, high = 0xFFFF;
+    while (low < high) {
+        std::size_t middle = (low + high + 1) / 2;
+        void* p = dos::malloc(middle);
+        if (p) {
+            dos::free(p);
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
+}
+
+// Blocks freed out of order merge with every free neighbour, however many: after every
+// free the largest block is the longest run of freed neighbours, merged whole, and at the
+// end the whole heap comes back as one block.
+void* merge_blocks[64];
+void check_heap_merging()
+{
+    constexpr std::size_t size = 1000;
+    std::size_t whole = largest_block();
+    int count = 0;
+    while (count < 64 && (merge_blocks[count] = dos::malloc(size)))
+        ++count;
+    std::size_t tail = largest_block();  // what is left after the last block
+    std::size_t header = count > 1 ? std::size_t(static_cast<char*>(merge_blocks[1]) -
+                                                  static_cast<char*>(merge_blocks[0])) - size
+                                   : 0;
+    bool freed[64] = {};
+    // Odd ones up, then even ones down: runs of three and more form at both ends.
+    int order[64], n = 0;
+    for (int i = 1; i < count; i += 2)
+        order[n++] = i;
+    for (int i = (count - 1) & ~1; i >= 0; i -= 2)
+        order[n++] = i;
+    bool largest_right = count > 10;
+    for (int k = 0; k < n; ++k) {
+        freed[order[k]] = true;
+        dos::free(merge_blocks[order[k]]);
+        std::size_t expected = tail;
+        for (int i = 0; i < count;) {
+            int j = i;
+            while (j < count && freed[j])
+                ++j;
+            if (j > i) {
+                std::size_t run = std::size_t(j - i) * size + std::size_t(j - i - 1) * header;
+                if (j == count)
+                    run += header + tail;
+                expected = run > expected ? run : expected;
+            }
+            i = j > i ? j : i + 1;
+        }
+        std::size_t largest = largest_block();
+        if (largest != expected && largest_right)
+            dos::printf("  after free %d of %d: largest block %u, not %u\n", k + 1, n,
+                        unsigned(largest), unsigned(expected));
+        largest_right = largest_right && largest == expected;
+    }
+    void* all = dos::malloc(whole);
+    dos::free(all);
+    check(largest_right && all != nullptr, "heap merged out of order",
+          "freed neighbours not merged whole");
+}
+
 bool file_bytes(const char* path, const char* expected, std::size_t bytes)
 {
     dos::File* file = dos::fopen(path, "rb");
@@ -328,6 +396,7 @@ int main(int argc, char** argv)
     check_format();
     check_memory_moves();
     check_heap();
+    check_heap_merging();
     check_files();
     check_paths();
     check_vectors();

@@ -9,6 +9,9 @@ set_tests_properties(pc_dosbox_scenarios PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 
 add_test(NAME pc_dosbox_runtime
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/dosbox_runtime.sh ${TAVO_PC_BINARY_DIR})
 set_tests_properties(pc_dosbox_runtime PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+add_test(NAME pc_dosbox_faults
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/dosbox_faults.sh ${TAVO_PC_BINARY_DIR})
+set_tests_properties(pc_dosbox_faults PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
 # One program for both platforms: app/, ui/ and dialogs/ hold no conditional compilation,
 # so what one build compiles the other compiles too (the platform differs only below the

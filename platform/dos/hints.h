@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "names.h"
 
 namespace dos {
 
@@ -18,6 +21,10 @@ void note_directory_outside(const std::string& host_path);
 void note_missing_file(int drive, const std::string& dos_path, const std::string& host_path);
 // A host directory given on the command line that no drive holds.
 void note_uncovered_directory(const std::string& host_path);
+// The DOS name `name` in the directory `dos_directory` ("D:\share") could stand for each of
+// `names`, which a PC could not hold side by side, so it was refused (access denied).
+void note_name_clash(const std::string& dos_directory, const std::string& name,
+                     const std::vector<DosName>& names);
 
 // Writes the hints that apply to an exit with `status` to standard error.
 void print_hints(int status);

@@ -10,3 +10,7 @@ tavo_unit_test(dos_critical_test ${CMAKE_CURRENT_LIST_DIR}/critical_test.cpp)
 tavo_unit_test(dos_host_boundary_test ${CMAKE_CURRENT_LIST_DIR}/host_boundary_test.cpp)
 target_compile_definitions(dos_host_boundary_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>")
 add_dependencies(dos_host_boundary_test tavo)
+# The real binary where another local user plants a name that differs from ours only in case.
+tavo_unit_test(dos_case_clash_test ${CMAKE_CURRENT_LIST_DIR}/case_clash_test.cpp)
+target_compile_definitions(dos_case_clash_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>")
+add_dependencies(dos_case_clash_test tavo)

@@ -125,9 +125,9 @@ struct Entry {
     std::string dos;  // when known; empty when it is the host name itself (printable ASCII)
     bool alias = false;
     // Set with the clash marks:
-    bool cased = false;        // its own DOS name equals another's ignoring case
-    std::string cased_alias;   // when cased: its alias, the DOS name it has
+    bool cased = false;  // its own DOS name equals another's ignoring case: named by its alias
     bool clash = false;  // its DOS name equals another's ignoring case, an alias among them
+    std::uint32_t cased_alias = 0;  // when cased: where its view keeps its alias
 };
 
 // What a run knows of one host directory: every entry once it was listed, else only the
@@ -141,6 +141,7 @@ struct View {
     struct stat stamp {};              // when listed: the directory just before the listing
     bool stamp_certain = false;        // a later change cannot leave the change times as they are
     bool clashes_known = false;        // the entries' clash marks are current
+    std::vector<std::string> cased_aliases;  // the aliases of the entries marked `cased`
 };
 
 std::map<std::string, View, std::less<>> views;
@@ -235,9 +236,12 @@ std::string_view dos_of(Entry& e)
     return e.dos.empty() ? std::string_view(e.host) : std::string_view(e.dos);
 }
 
-// The DOS name an entry has in its directory: its own, or its alias when another name of the
-// code page equals it ignoring case. Needs the clash marks.
-std::string_view final_of(Entry& e) { return e.cased ? std::string_view(e.cased_alias) : dos_of(e); }
+// The DOS name an entry of `view` has in its directory: its own, or its alias when another
+// name of the code page equals it ignoring case. Needs the clash marks.
+std::string_view final_of(const View& view, Entry& e)
+{
+    return e.cased ? std::string_view(view.cased_aliases[e.cased_alias]) : dos_of(e);
+}
 
 std::string folded(std::string_view name)
 {
@@ -267,25 +271,26 @@ void each_equal_run(std::vector<std::pair<std::string, Entry*>>& keyed, Group gr
 void mark_clashes(View& view)
 {
     view.clashes_known = true;
+    view.cased_aliases.clear();
     std::vector<std::pair<std::string, Entry*>> plain;
     for (Entry& e : view.entries) {
         e.clash = false;
         e.cased = false;
-        e.cased_alias.clear();
         const std::string_view own = dos_of(e);
         if (!e.alias)
             plain.emplace_back(folded(own), &e);
     }
-    each_equal_run(plain, [](auto first, auto last) {
+    each_equal_run(plain, [&](auto first, auto last) {
         for (auto k = first; k != last; ++k) {
             k->second->cased = true;
-            k->second->cased_alias = alias_of(k->second->host);
+            k->second->cased_alias = std::uint32_t(view.cased_aliases.size());
+            view.cased_aliases.push_back(alias_of(k->second->host));
         }
     });
     std::vector<std::pair<std::string, Entry*>> shaped;
     for (Entry& e : view.entries)
-        if (alias_shaped(final_of(e)))
-            shaped.emplace_back(folded(final_of(e)), &e);
+        if (alias_shaped(final_of(view, e)))
+            shaped.emplace_back(folded(final_of(view, e)), &e);
     each_equal_run(shaped, [](auto first, auto last) {
         bool alias = false;
         for (auto k = first; k != last; ++k)
@@ -341,7 +346,7 @@ std::vector<Entry*> matches(View& view, std::string_view name)
     if (!view.clashes_known)
         mark_clashes(view);
     for (Entry& e : view.entries)
-        if (codepage::same_ignoring_case(final_of(e), name) ||
+        if (codepage::same_ignoring_case(final_of(view, e), name) ||
             (e.cased && codepage::same_ignoring_case(dos_of(e), name)))
             found.push_back(&e);
     return found;
@@ -415,7 +420,7 @@ bool dos_name_in(const std::string& directory, const std::string& host_name, Dos
         mark_clashes(view);
     if (entry->clash)
         return false;
-    name = {std::string(final_of(*entry)), entry->alias || entry->cased};
+    name = {std::string(final_of(view, *entry)), entry->alias || entry->cased};
     return true;
 }
 

@@ -20,7 +20,8 @@ DosName dos_name(std::string_view host_name);
 // The alias of a host name: the name's letters and digits upper-cased (at most 16 characters,
 // runs of anything else as one '_'; '_' when none), '~' and 8 characters of Crockford's base
 // 32 from the first 40 bits of the SHA-256 digest of the host name's bytes, e.g.
-// "NOTES_2024~4F0Q1ZK7". Made of A-Z, 0-9, '_', '-' and '~' only; always alias_shaped.
+// "NOTES_2024~N97XFX6Z" for "notes 2024 ☺". Made of A-Z, 0-9, '_', '-' and '~' only, at
+// most 25 characters; always alias_shaped.
 std::string alias_of(std::string_view host_name);
 // Whether a DOS name has the form of an alias, ignoring case: only such a name can stand for
 // an alias or equal one.

@@ -53,7 +53,10 @@ bool is_hash_digit(char c)
 
 }  // namespace
 
-std::string alias_of(std::string_view host_name)
+namespace {
+
+// The readable part of an alias (what comes before its '~'), worked out without the hash.
+std::string alias_readable(std::string_view host_name)
 {
     std::string readable;
     bool gap = false;
@@ -81,7 +84,14 @@ std::string alias_of(std::string_view host_name)
     }
     if (readable.empty())
         readable.assign(1, '_');
-    std::string alias = readable + '~';
+    return readable;
+}
+
+}  // namespace
+
+std::string alias_of(std::string_view host_name)
+{
+    std::string alias = alias_readable(host_name) + '~';
     const std::uint64_t h = name_hash(host_name);
     for (std::size_t i = 1; i <= alias_hash_length; ++i)  // the digest's first bits first
         alias += hash_digits[(h >> (5 * (alias_hash_length - i))) & 31];
@@ -115,19 +125,13 @@ DosName dos_name(std::string_view host_name)
 namespace {
 
 // One name of a listed directory. Its own DOS name (what dos_name gives) is worked out when a
-// look-up first needs it; most look-ups need only the names of the right length. Where two
-// names of the code page are equal ignoring case, a PC could hold only one of them: each is
-// named by its alias instead (`cased`), which the clash marks tell.
+// look-up first needs it; most look-ups need only the names of the right length.
 struct Entry {
     std::string host;
     std::size_t characters = 0;  // UTF-8 characters: the length of its DOS name, unless an alias
     bool dos_known = false;
     std::string dos;  // when known; empty when it is the host name itself (printable ASCII)
     bool alias = false;
-    // Set with the clash marks:
-    bool cased = false;  // its own DOS name equals another's ignoring case: named by its alias
-    bool clash = false;  // its DOS name equals another's ignoring case, an alias among them
-    std::uint32_t cased_alias = 0;  // when cased: where its view keeps its alias
 };
 
 // What a run knows of one host directory: every entry once it was listed, else only the
@@ -140,8 +144,6 @@ struct View {
     std::vector<std::string> present;  // when not listed: names known to exist
     struct stat stamp {};              // when listed: the directory just before the listing
     bool stamp_certain = false;        // a later change cannot leave the change times as they are
-    bool clashes_known = false;        // the entries' clash marks are current
-    std::vector<std::string> cased_aliases;  // the aliases of the entries marked `cased`
 };
 
 std::map<std::string, View, std::less<>> views;
@@ -236,69 +238,12 @@ std::string_view dos_of(Entry& e)
     return e.dos.empty() ? std::string_view(e.host) : std::string_view(e.dos);
 }
 
-// The DOS name an entry of `view` has in its directory: its own, or its alias when another
-// name of the code page equals it ignoring case. Needs the clash marks.
-std::string_view final_of(const View& view, Entry& e)
+// The alias of an entry, which every name has: its DOS name when the code page cannot hold
+// it, or when another name equals it ignoring case.
+std::string alias_for(Entry& e)
 {
-    return e.cased ? std::string_view(view.cased_aliases[e.cased_alias]) : dos_of(e);
-}
-
-std::string folded(std::string_view name)
-{
-    std::string key(name);
-    for (char& c : key)
-        c = char(codepage::fold(std::uint8_t(c)));
-    return key;
-}
-
-// Sorts (key, entry) pairs so that equal keys are neighbours, and calls `group` with each run
-// of two or more.
-template <typename Group>
-void each_equal_run(std::vector<std::pair<std::string, Entry*>>& keyed, Group group)
-{
-    std::sort(keyed.begin(), keyed.end());
-    for (std::size_t start = 0, end = 0; start < keyed.size(); start = end) {
-        for (end = start; end < keyed.size() && keyed[end].first == keyed[start].first; ++end) {
-        }
-        if (end - start > 1)
-            group(keyed.begin() + long(start), keyed.begin() + long(end));
-    }
-}
-
-// Marks the names a PC could not hold side by side. First, names of the code page equal
-// ignoring case: each is named by its alias. Then the clashes: an alias equal to another DOS
-// name ignoring case (only an alias-shaped one can be) makes every name of it unreadable.
-void mark_clashes(View& view)
-{
-    view.clashes_known = true;
-    view.cased_aliases.clear();
-    std::vector<std::pair<std::string, Entry*>> plain;
-    for (Entry& e : view.entries) {
-        e.clash = false;
-        e.cased = false;
-        const std::string_view own = dos_of(e);
-        if (!e.alias)
-            plain.emplace_back(folded(own), &e);
-    }
-    each_equal_run(plain, [&](auto first, auto last) {
-        for (auto k = first; k != last; ++k) {
-            k->second->cased = true;
-            k->second->cased_alias = std::uint32_t(view.cased_aliases.size());
-            view.cased_aliases.push_back(alias_of(k->second->host));
-        }
-    });
-    std::vector<std::pair<std::string, Entry*>> shaped;
-    for (Entry& e : view.entries)
-        if (alias_shaped(final_of(view, e)))
-            shaped.emplace_back(folded(final_of(view, e)), &e);
-    each_equal_run(shaped, [](auto first, auto last) {
-        bool alias = false;
-        for (auto k = first; k != last; ++k)
-            alias = alias || k->second->alias || k->second->cased;
-        if (alias)
-            for (auto k = first; k != last; ++k)
-                k->second->clash = true;
-    });
+    const std::string_view own = dos_of(e);
+    return e.alias ? std::string(own) : alias_of(e.host);
 }
 
 bool list(const std::string& directory, View& view)
@@ -322,44 +267,39 @@ bool list(const std::string& directory, View& view)
     }
     ::closedir(listing);
     view.listed = true;
-    view.clashes_known = false;
     view.present.clear();
     return true;
 }
 
-// The entries `name` could stand for, ignoring case: those whose DOS name it is, and those
-// it names by their own name although they have an alias (`cased`). A name that is not of
-// the form of an alias needs no clash marks: it can equal only names of the code page, and
-// two of them equal ignoring case are exactly the names that have aliases instead. An alias-
-// shaped name has the clash marks worked out for the first such look-up.
+// The entries `name` stands for, ignoring case: those whose own DOS name it is (one byte a
+// character when that is not an alias), and those whose alias it is. Every name keeps its
+// alias, so a history entry made while another name equalled its own (and it was named by
+// the alias) still reaches it; and a real name spelt like another's alias stands beside it.
+// The hash of an alias is worked out only for names with its readable part.
 std::vector<Entry*> matches(View& view, std::string_view name)
 {
     std::vector<Entry*> found;
-    if (!alias_shaped(name)) {
-        for (Entry& e : view.entries) {
-            // A DOS name that is not an alias has one byte per character.
-            if (e.characters == name.size() && codepage::same_ignoring_case(dos_of(e), name))
-                found.push_back(&e);
-        }
-        return found;
-    }
-    if (!view.clashes_known)
-        mark_clashes(view);
-    for (Entry& e : view.entries)
-        if (codepage::same_ignoring_case(final_of(view, e), name) ||
-            (e.cased && codepage::same_ignoring_case(dos_of(e), name)))
+    const bool shaped = alias_shaped(name);
+    const std::string_view readable =
+        shaped ? name.substr(0, name.size() - alias_hash_length - 1) : std::string_view();
+    for (Entry& e : view.entries) {
+        bool stands = e.characters == name.size() && codepage::same_ignoring_case(dos_of(e), name);
+        if (!stands && shaped && codepage::same_ignoring_case(alias_readable(e.host), readable))
+            stands = codepage::same_ignoring_case(alias_for(e), name);
+        if (stands)
             found.push_back(&e);
+    }
     return found;
 }
 
-// What `name` finds: the one entry it stands for, unless that is in a clash or there are
-// more (a name with an alias named by its own name has a sibling equal to it, found too).
+// What `name` finds: the one entry it stands for. A name that stands for more (names equal
+// ignoring case, or an alias and a real name spelt like it) reaches none of them.
 Lookup search(View& view, std::string_view name, std::string& host_name)
 {
     const std::vector<Entry*> found = matches(view, name);
     if (found.empty())
         return Lookup::missing;
-    if (found.size() > 1 || found[0]->clash)
+    if (found.size() > 1)
         return Lookup::unreadable;
     host_name = found[0]->host;
     return Lookup::found;
@@ -400,7 +340,7 @@ bool dos_name_in(const std::string& directory, const std::string& host_name, Dos
 {
     name = dos_name(host_name);
     const bool plain = !name.alias && !alias_shaped(name.text);
-    // No other name can equal it ignoring case, nor can an alias: no listing needed.
+    // No other name can equal it ignoring case, nor an alias: no listing needed.
     if (plain && caseless(name.text))
         return true;
     View& view = view_of(directory);
@@ -410,18 +350,17 @@ bool dos_name_in(const std::string& directory, const std::string& host_name, Dos
                               [&](const Entry& e) { return e.host == host_name; });
     if (entry == view.entries.end())
         return true;  // not there (about to be created): nothing to clash with yet
-    // A name of the code page needs the clash marks only when another equals it ignoring case.
-    if (plain && std::none_of(view.entries.begin(), view.entries.end(), [&](Entry& e) {
+    // Another name of the code page equal to it ignoring case: both are named by their alias.
+    if (!name.alias && std::any_of(view.entries.begin(), view.entries.end(), [&](Entry& e) {
             return &e != &*entry && e.characters == entry->characters &&
                    codepage::same_ignoring_case(dos_of(e), name.text);
         }))
-        return true;
-    if (!view.clashes_known)
-        mark_clashes(view);
-    if (entry->clash)
-        return false;
-    name = {std::string(final_of(view, *entry)), entry->alias || entry->cased};
-    return true;
+        name = {alias_of(host_name), true};
+    else if (plain)
+        return true;  // only itself has that name
+    // DOS can name it when its DOS name leads back to it alone.
+    const std::vector<Entry*> found = matches(view, name.text);
+    return found.size() == 1 && found[0] == &*entry;
 }
 
 bool can_name(const std::string& directory, const std::string& host_name)
@@ -473,7 +412,6 @@ void add(View& view, const std::string& name)
         return;
     }
     view.entries.push_back(entry_for(name));
-    view.clashes_known = false;  // any name may make another's alias needed
 }
 
 void take_away(View& view, const std::string& name)
@@ -486,7 +424,6 @@ void take_away(View& view, const std::string& name)
     if (gone == entries.end())
         return;
     entries.erase(gone);
-    view.clashes_known = false;
 }
 
 // The view kept of the directory that holds `host_path` (its last name left in `name`), or

@@ -30,18 +30,17 @@ bool alias_shaped(std::string_view name);
 // ---- Names in a host directory -------------------------------------------------------
 // A PC cannot hold two names equal ignoring case (by the code page's case pairs), so DOS
 // never shows them side by side: host names of one directory whose own DOS names are equal
-// ignoring case, files and directories alike, are each named by their alias instead. An
-// alias equal to another DOS name of its directory ignoring case is a clash: every name of
-// it is unreadable.
+// ignoring case, files and directories alike, are each named by their alias instead. Every
+// name keeps its alias besides, so an alias once recorded goes on naming it.
 enum class Lookup { found, missing, unreadable };
-// Finds what the DOS name `name` stands for in the host directory `directory`: the entry
-// whose DOS name equals it ignoring case. A name that could stand for more than one entry
-// (the own name of names that have aliases for that reason) or for one in a clash is
+// Finds what the DOS name `name` stands for in the host directory `directory`: the one
+// entry whose own DOS name or alias equals it ignoring case. A name that stands for more
+// than one (names equal ignoring case, an alias and a real name spelt like it) is
 // unreadable: such names are never confused with each other.
 Lookup look_up(const std::string& directory, std::string_view name, std::string& host_name);
 // The DOS name of `host_name` in `directory`: its own (see dos_name), or its alias when
-// another name there equals its own ignoring case. False when DOS cannot name it: it is in
-// a clash.
+// another name there equals its own ignoring case. False when DOS cannot name it: that name
+// stands for another entry too (a clash).
 bool dos_name_in(const std::string& directory, const std::string& host_name, DosName& name);
 // Whether DOS can name `host_name` of `directory` (it is not in a clash, see dos_name_in).
 bool can_name(const std::string& directory, const std::string& host_name);

@@ -2,7 +2,8 @@
 // only in case, in a shared folder with the sticky bit (as /tmp). A PC cannot hold both, so
 // DOS names each by an alias: a host path reaches the very folder it names, the history
 // records the alias, and a plain DOS name (typed, or an entry recorded before the planting)
-// reaches neither, with a hint naming the names. Blocked, never redirected.
+// reaches neither, with a hint naming the names. Blocked, never redirected: nor when the
+// other user then swaps their name for one spelt like our recorded alias.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "../support/dos_fixture.h"
+#include "names.h"
 
 namespace {
 
@@ -108,20 +110,34 @@ public:
     // Makes the folder (or, with `file`, an empty file) `path` as this user.
     bool plant(const std::string& path, bool file) const
     {
+        return as_user([&] {
+            return file ? ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644)
+                        : ::mkdir(path.c_str(), 0755);
+        });
+    }
+    // Removes what `plant` made.
+    bool take_away(const std::string& path, bool file) const
+    {
+        return as_user([&] { return file ? ::unlink(path.c_str()) : ::rmdir(path.c_str()); });
+    }
+
+private:
+    // Runs `call` (a system call's result, negative on failure) in a child with this user's
+    // identity.
+    template <typename Call>
+    bool as_user(Call call) const
+    {
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0)
                 ::_exit(1);
-            const int made = file ? ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644)
-                                  : ::mkdir(path.c_str(), 0755);
-            ::_exit(made < 0 ? 1 : 0);
+            ::_exit(call() < 0 ? 1 : 0);
         }
         const int status = wait_until(child, std::chrono::steady_clock::now() + 10s);
         return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-private:
     static int command(const std::vector<std::string>& arguments)
     {
         std::vector<char*> argv;
@@ -156,6 +172,7 @@ struct Planting {
     std::string typed;    // the DOS path of our folder as typed (UTF-8)
     std::string recorded;  // a history entry of our folder before the planting (code page)
     std::vector<std::string> hinted;  // the names the hint must give, as UTF-8
+    std::string sibling;  // our name beside the planted one
 };
 
 void PrintTo(const Planting& row, std::ostream* out) { *out << row.what; }
@@ -256,21 +273,36 @@ TEST_P(Planted, BlocksThePlainNameButNeverRedirects)
     Finished again = tavo({"/B"}, "c");
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(goes_to(), ours);
+
+    // The other user swaps the plant for a folder spelt like that alias: the entry is
+    // refused, never taken there; with no plant at all, it reaches our folder again.
+    const std::string above = theirs.substr(0, theirs.rfind('/') + 1);
+    const std::string spelt_like = above + dos::alias_of(row.sibling);
+    ASSERT_TRUE(other.take_away(theirs, row.file));
+    ASSERT_TRUE(other.plant(spelt_like, false));
+    Finished swapped = tavo({"/B"}, "c");
+    EXPECT_EQ(swapped.status, 3) << swapped.output;
+    EXPECT_NE(goes_to(), spelt_like);
+    EXPECT_EQ(goes_to(), tree.path("c"));
+    ASSERT_TRUE(other.take_away(spelt_like, false));
+    Finished gone = tavo({"/B"}, "c");
+    EXPECT_EQ(gone.status, 0) << gone.output;
+    EXPECT_EQ(goes_to(), ours);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BesideOurs, Planted,
     testing::Values(
         Planting{"folder PROJ beside proj", "d/share/proj", "d/share/PROJ", false,
-                 "D:\\SHARE\\PROJ", "D:\\share\\proj", {"PROJ", "proj"}},
+                 "D:\\SHARE\\PROJ", "D:\\share\\proj", {"PROJ", "proj"}, "proj"},
         Planting{"file PROJ beside folder proj", "d/share/proj", "d/share/PROJ", true,
-                 "D:\\SHARE\\PROJ", "D:\\share\\proj", {"PROJ", "proj"}},
+                 "D:\\SHARE\\PROJ", "D:\\share\\proj", {"PROJ", "proj"}, "proj"},
         Planting{"file SHARE one level up", "d/share/proj", "d/SHARE", true, "D:\\SHARE\\PROJ",
-                 "D:\\share\\proj", {"SHARE", "share"}},
+                 "D:\\share\\proj", {"SHARE", "share"}, "share"},
         // É and é are a case pair of code page 437 (90h, 82h).
         Planting{"folder \xC3\x89lan beside \xC3\xA9lan", "d/share/\xC3\xA9lan",
                  "d/share/\xC3\x89lan", false, "D:\\SHARE\\\xC3\x89LAN", "D:\\share\\\x82lan",
-                 {"\xC3\x89lan", "\xC3\xA9lan"}}),
+                 {"\xC3\x89lan", "\xC3\xA9lan"}, "\xC3\xA9lan"}),
     [](const testing::TestParamInfo<Planting>& info) {
         return std::string("row") + std::to_string(info.index);
     });

@@ -269,8 +269,8 @@ TEST_F(Tree, EveryNameLeadsBackThroughItsDosName)
 
 // A PC cannot hold two names equal ignoring case. Names of the code page equal ignoring case
 // (through its case pairs, a file and a folder alike) are each named by their alias, and
-// their own name reaches neither. An alias equal to another name of its directory ignoring
-// case is a clash: every name of it is unreadable.
+// their own name reaches neither. A name that stands for more than one entry (an alias and
+// a real name spelt like it, too) reaches none: a name whose DOS name is such is unreadable.
 TEST_F(Tree, NamesThatClashAreUnreadableNeverConfused)
 {
     const std::string cjk = "\xE6\x97\xA5";
@@ -291,6 +291,8 @@ TEST_F(Tree, NamesThatClashAreUnreadableNeverConfused)
     tree.mkdir("c/" + long_name);
     tree.mkdir("c/" + dos::alias_of(long_name));  // named literally as the other's alias
     tree.mkdir("c/Plain");
+    tree.mkdir("c/Solo");
+    tree.mkdir("c/" + lower_case(dos::alias_of("Solo")));  // spelt like Solo's alias
     ASSERT_TRUE(boot_here(tree.path("c")));
     const struct {
         std::string path;
@@ -317,6 +319,11 @@ TEST_F(Tree, NamesThatClashAreUnreadableNeverConfused)
         {"C:\\" + dos::alias_of("\xC3\xA9lan"), 0, "\xC3\xA9lan"},
         {"C:\\" + dos::alias_of(long_name), dos::error_access_denied, ""},
         {"C:\\PLAIN", 0, "Plain"},
+        // Every name keeps its alias (an entry recorded while it had a sibling equal to it).
+        {"C:\\" + dos::alias_of("Plain"), 0, "Plain"},
+        // A real name spelt like another's alias reaches neither by it; that other keeps its name.
+        {"C:\\" + dos::alias_of("Solo"), dos::error_access_denied, ""},
+        {"C:\\SOLO", 0, "Solo"},
     };
     for (const auto& c : cases) {
         dos::Resolved place;

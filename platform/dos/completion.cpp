@@ -106,8 +106,8 @@ void complete_host(const std::string& word)
         std::string name = entry->d_name;
         struct stat info;
         if (name.compare(0, tail.size(), tail) == 0 && offered(name, tail) &&
-            name.find('\n') == std::string::npos &&
-            ::stat((head + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            name.find('\n') == std::string::npos && ::stat((head + name).c_str(), &info) == 0 &&
+            S_ISDIR(info.st_mode))
             found.push_back(head + name + "/");
     }
     ::closedir(listing);

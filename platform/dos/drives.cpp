@@ -673,7 +673,8 @@ std::string drive_directories()
     std::string lines;
     for (int d = 1; d <= drive_count; ++d) {
         std::string below;
-        if (drives[d].mapped && drives[d].known && join_dos(drives[d].root, drives[d].directory, below))
+        if (drives[d].mapped && drives[d].known &&
+            join_dos(drives[d].root, drives[d].directory, below))
             lines += std::string(1, letter_of(d)) + ":" + below + "\n";
     }
     return codepage::to_host(lines, false);

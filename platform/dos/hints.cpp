@@ -20,7 +20,8 @@ struct Notes {
     std::string outside;          // the current directory, held by no drive
     std::string missing_history;  // host path of C:\TAVO.DAT, when it was looked for in vain
     std::string uncovered;        // a host directory of the command line that no drive holds
-    std::vector<std::string> clashes;  // each refused name, and the names it could stand for
+    // Each name refused for standing for more than one entry, with those entries.
+    std::vector<std::string> clashes;
 };
 Notes notes;
 
@@ -92,9 +93,8 @@ void note_name_clash(const std::string& dos_directory, const std::string& name,
             list += " (the alias of a name the code page cannot hold)";
     }
     const std::string refused = codepage::to_host(path + name, terminal);
-    std::string text(std::size_t(std::snprintf(nullptr, 0, clash_hint, refused.c_str(),
-                                                list.c_str())),
-                     '\0');
+    std::string text(
+        std::size_t(std::snprintf(nullptr, 0, clash_hint, refused.c_str(), list.c_str())), '\0');
     std::snprintf(text.data(), text.size() + 1, clash_hint, refused.c_str(), list.c_str());
     for (const std::string& kept : notes.clashes)
         if (kept == text)

@@ -166,13 +166,13 @@ private:
 
 struct Planting {
     const char* what;
-    std::string ours;     // our folder, below the shared drive D:
-    std::string planted;  // what the other user makes, below D:
-    bool file;            // a file rather than a folder
-    std::string typed;    // the DOS path of our folder as typed (UTF-8)
+    std::string ours;      // our folder, below the shared drive D:
+    std::string planted;   // what the other user makes, below D:
+    bool file;             // a file rather than a folder
+    std::string typed;     // the DOS path of our folder as typed (UTF-8)
     std::string recorded;  // a history entry of our folder before the planting (code page)
     std::vector<std::string> hinted;  // the names the hint must give, as UTF-8
-    std::string sibling;  // our name beside the planted one
+    std::string sibling;              // our name beside the planted one
 };
 
 void PrintTo(const Planting& row, std::ostream* out) { *out << row.what; }
@@ -290,21 +290,42 @@ TEST_P(Planted, BlocksThePlainNameButNeverRedirects)
     EXPECT_EQ(goes_to(), ours);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BesideOurs, Planted,
-    testing::Values(
-        Planting{"folder PROJ beside proj", "d/share/proj", "d/share/PROJ", false,
-                 "D:\\SHARE\\PROJ", "D:\\share\\proj", {"PROJ", "proj"}, "proj"},
-        Planting{"file PROJ beside folder proj", "d/share/proj", "d/share/PROJ", true,
-                 "D:\\SHARE\\PROJ", "D:\\share\\proj", {"PROJ", "proj"}, "proj"},
-        Planting{"file SHARE one level up", "d/share/proj", "d/SHARE", true, "D:\\SHARE\\PROJ",
-                 "D:\\share\\proj", {"SHARE", "share"}, "share"},
-        // É and é are a case pair of code page 437 (90h, 82h).
-        Planting{"folder \xC3\x89lan beside \xC3\xA9lan", "d/share/\xC3\xA9lan",
-                 "d/share/\xC3\x89lan", false, "D:\\SHARE\\\xC3\x89LAN", "D:\\share\\\x82lan",
-                 {"\xC3\x89lan", "\xC3\xA9lan"}, "\xC3\xA9lan"}),
-    [](const testing::TestParamInfo<Planting>& info) {
-        return std::string("row") + std::to_string(info.index);
-    });
+INSTANTIATE_TEST_SUITE_P(BesideOurs, Planted,
+                         testing::Values(Planting{"folder PROJ beside proj",
+                                                  "d/share/proj",
+                                                  "d/share/PROJ",
+                                                  false,
+                                                  "D:\\SHARE\\PROJ",
+                                                  "D:\\share\\proj",
+                                                  {"PROJ", "proj"},
+                                                  "proj"},
+                                         Planting{"file PROJ beside folder proj",
+                                                  "d/share/proj",
+                                                  "d/share/PROJ",
+                                                  true,
+                                                  "D:\\SHARE\\PROJ",
+                                                  "D:\\share\\proj",
+                                                  {"PROJ", "proj"},
+                                                  "proj"},
+                                         Planting{"file SHARE one level up",
+                                                  "d/share/proj",
+                                                  "d/SHARE",
+                                                  true,
+                                                  "D:\\SHARE\\PROJ",
+                                                  "D:\\share\\proj",
+                                                  {"SHARE", "share"},
+                                                  "share"},
+                                         // É and é are a case pair of code page 437 (90h, 82h).
+                                         Planting{"folder \xC3\x89lan beside \xC3\xA9lan",
+                                                  "d/share/\xC3\xA9lan",
+                                                  "d/share/\xC3\x89lan",
+                                                  false,
+                                                  "D:\\SHARE\\\xC3\x89LAN",
+                                                  "D:\\share\\\x82lan",
+                                                  {"\xC3\x89lan", "\xC3\xA9lan"},
+                                                  "\xC3\xA9lan"}),
+                         [](const testing::TestParamInfo<Planting>& info) {
+                             return std::string("row") + std::to_string(info.index);
+                         });
 
 }  // namespace

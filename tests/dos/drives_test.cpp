@@ -274,7 +274,8 @@ TEST_F(Directories, ChdirRefusalsSayWhy)
     fs::create_symlink(tree.path("c/file.txt"), tree.path("c/to_file"));
     fs::create_symlink(tree.path("d/work"), tree.path("c/to_work"));
     // A run starts with the directories as they are: the names above are there from its start.
-    ASSERT_TRUE(boot_in(tree.path("c/src"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
+    ASSERT_TRUE(
+        boot_in(tree.path("c/src"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
     struct Case {
         const char* path;
         int error;

@@ -281,7 +281,7 @@ TEST_F(Tree, NamesThatClashAreUnreadableNeverConfused)
     tree.mkdir("c/" + lower);  // a real name equal to the alias ignoring case
     tree.mkdir("c/Mixed");
     tree.mkdir("c/mixed");
-    tree.mkdir("c/\xE6\x9C\xAC");  // an alias of its own, clashing with nothing
+    tree.mkdir("c/\xE6\x9C\xAC");    // an alias of its own, clashing with nothing
     tree.mkdir("c/NOTES~0123ABCD");  // real names of the form of an alias, equal ignoring case
     tree.mkdir("c/notes~0123abcd");
     tree.mkdir("c/Website");

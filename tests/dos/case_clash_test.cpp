@@ -100,8 +100,11 @@ public:
     }
     ~OtherUser()
     {
-        if (made_)
-            command({"/usr/sbin/userdel", name_});
+        // Tried again, like useradd, while another holds the password file's lock.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (made_ && command({"/usr/sbin/userdel", name_}) != 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
     }
     OtherUser(const OtherUser&) = delete;
     OtherUser& operator=(const OtherUser&) = delete;

@@ -1,6 +1,7 @@
 // What one directory listing costs the DOS layer: a look-up of a name that is not there (the
 // view taken: readdir, every name through the code page), for directories of 30, 200 and
-// 1,000 entries and of 200 non-ASCII names, beside the bare readdir of the same directory. bench/directory_listing.sh
+// 1,000 entries and of 200 non-ASCII names, beside the bare readdir of the same directory;
+// and naming a folder there, and an alias-shaped look-up (the clash marks, every alias). bench/directory_listing.sh
 // sets this beside the whole command in roots of those sizes.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -52,6 +53,32 @@ void BM_ViewTakenNonAscii(benchmark::State& state)
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_ViewTakenNonAscii)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// What naming one of the directory's folders costs (as for a current directory or a host
+// path): its DOS name in its directory, which needs the listing to know that no other name
+// equals it ignoring case; and an alias-shaped look-up, which needs the clash marks.
+void BM_NameAFolderOfIt(benchmark::State& state)
+{
+    const std::string root = make_directory(int(state.range(0)));
+    for (auto _ : state) {
+        dos::views_drop();
+        dos::DosName name;
+        benchmark::DoNotOptimize(dos::dos_name_in(root, "folder_7", name));
+    }
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_NameAFolderOfIt)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_AliasLookUp(benchmark::State& state)
+{
+    const std::string root = make_directory(int(state.range(0)), true);
+    for (auto _ : state) {
+        dos::views_drop();
+        benchmark::DoNotOptimize(dos::find_entry(root, "NOTES~0123ABCD"));
+    }
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_AliasLookUp)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_BareReaddir(benchmark::State& state)
 {

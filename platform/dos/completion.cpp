@@ -40,17 +40,18 @@ bool starts_ignoring_case(std::string_view text, std::string_view prefix)
            codepage::same_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
-// The directories in the host directory `directory` that DOS can name, by their DOS names,
-// in byte order.
+// The directories in the host directory `directory` that DOS can name, by their DOS names
+// there (an alias for a name another equals ignoring case), in byte order.
 std::vector<std::string> subdirectory_names(const std::string& directory)
 {
     std::vector<std::string> names;
     std::string prefix = directory == "/" ? "" : directory;
     for (const std::string& name : view_names(directory)) {
         struct stat info;
+        DosName d;
         if (::stat((prefix + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-            can_name(directory, name))
-            names.push_back(dos_name(name).text);
+            dos_name_in(directory, name, d))
+            names.push_back(std::move(d.text));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -91,6 +92,7 @@ void complete_switch(const std::string& word)
 }
 
 // A host path: the directories whose names start with what follows its last '/', exactly.
+// A name with a line break is left out: the shells read one candidate a line.
 void complete_host(const std::string& word)
 {
     std::size_t slash = word.rfind('/');
@@ -104,7 +106,8 @@ void complete_host(const std::string& word)
         std::string name = entry->d_name;
         struct stat info;
         if (name.compare(0, tail.size(), tail) == 0 && offered(name, tail) &&
-            ::stat((head + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            name.find('\n') == std::string::npos && ::stat((head + name).c_str(), &info) == 0 &&
+            S_ISDIR(info.st_mode))
             found.push_back(head + name + "/");
     }
     ::closedir(listing);

@@ -80,26 +80,35 @@ std::string join_host(const std::string& root, const Components& names)
     return path;
 }
 
-// The DOS path of host names below a drive root, each by its DOS name.
-std::string join_dos(const Components& names)
+// The DOS names of host names below a drive root, each by its DOS name in its directory
+// (see dos_name_in). False when DOS cannot name one of them (it is in a clash).
+bool dos_names_below(const std::string& root, const Components& names, Components& dos)
 {
-    std::string path;
+    dos.clear();
+    std::string here = root;
     for (const auto& name : names) {
-        path += '\\';
-        path += dos_name(name).text;
+        DosName d;
+        if (!dos_name_in(here, name, d))
+            return false;
+        dos.push_back(std::move(d.text));
+        here += (here == "/" ? "" : "/") + name;
     }
-    return path.empty() ? "\\" : path;
+    return true;
 }
 
-// Whether DOS can name every one of the host names below `root` (none is in a clash).
-bool dos_can_name(const std::string& root, const Components& names)
+// The DOS path of host names below a drive root ("\src\x"); false as dos_names_below.
+bool join_dos(const std::string& root, const Components& names, std::string& path)
 {
-    Components above;
-    for (const auto& name : names) {
-        if (!can_name(join_host(root, above), name))
-            return false;
-        above.push_back(name);
+    Components dos;
+    if (!dos_names_below(root, names, dos))
+        return false;
+    path.clear();
+    for (const auto& name : dos) {
+        path += '\\';
+        path += name;
     }
+    if (path.empty())
+        path = "\\";
     return true;
 }
 
@@ -154,7 +163,8 @@ HostNaming dos_names(const std::string& path, int& drive, Components& names)
 {
     if (!name_host_directory(path, drive, names))
         return HostNaming::outside;
-    if (!dos_can_name(drives[drive].root, names))
+    std::string ignored;
+    if (!join_dos(drives[drive].root, names, ignored))
         return HostNaming::unnameable;
     return HostNaming::named;
 }
@@ -484,6 +494,10 @@ bool resolve(const char* path, Resolved& out)
         std::string found;
         const Lookup result = look_up(here, part, found);
         if (result == Lookup::unreadable) {
+            std::string directory;
+            if (join_dos(d.root, names, directory))
+                note_name_clash(std::string(1, letter_of(drive)) + ":" + directory, part,
+                                clashing_names(here, part));
             last_error = error_access_denied;
             return false;
         }
@@ -500,10 +514,13 @@ bool resolve(const char* path, Resolved& out)
         }
         names.push_back(found);
     }
+    if (!join_dos(d.root, names, out.dos_path)) {
+        last_error = error_access_denied;
+        return false;
+    }
     out.drive = drive;
     out.host_path = join_host(d.root, names);
     out.read_only = d.read_only;
-    out.dos_path = join_dos(names);
     out.names = names;
     return true;
 }
@@ -512,10 +529,13 @@ HostNaming name_host_path(const std::string& host_path, std::string& dos_path)
 {
     int drive;
     Components names;
-    HostNaming naming = dos_names(host_path, drive, names);
-    if (naming == HostNaming::named)
-        dos_path = std::string(1, letter_of(drive)) + ":" + join_dos(names);
-    return naming;
+    if (!name_host_directory(host_path, drive, names))
+        return HostNaming::outside;
+    std::string below;
+    if (!join_dos(drives[drive].root, names, below))
+        return HostNaming::unnameable;
+    dos_path = std::string(1, letter_of(drive)) + ":" + below;
+    return HostNaming::named;
 }
 
 std::string drive_map_text()
@@ -560,11 +580,13 @@ char* _getdcwd(int drive, char* buffer, int size)
     }
     const Drive& d = drives[drive];
     struct stat info;
-    if (device_call(drive, false, [&] { return ::stat(d.root.c_str(), &info); }) != 0 || !d.known) {
+    std::string below;
+    if (device_call(drive, false, [&] { return ::stat(d.root.c_str(), &info); }) != 0 || !d.known ||
+        !join_dos(d.root, d.directory, below)) {
         last_error = error_path_not_found;
         return nullptr;
     }
-    std::string text = std::string(1, letter_of(drive)) + ":" + join_dos(d.directory);
+    std::string text = std::string(1, letter_of(drive)) + ":" + below;
     char* copied = copy_out(text, buffer, size < 0 ? 0 : std::size_t(size));
     if (!copied && drive == current && size > 0)
         note_directory_too_long(text, std::size_t(size - 1));
@@ -579,8 +601,11 @@ char* _fullpath(char* absolute, const char* path, std::size_t size)
     Components names, parts;
     if (!start_of_path(path, drive, names, parts))
         return nullptr;
-    for (auto& name : names)
-        name = dos_name(name).text;
+    Components host_names = names;
+    if (!dos_names_below(drives[drive].root, host_names, names)) {
+        last_error = error_path_not_found;
+        return nullptr;
+    }
     for (const auto& part : parts) {
         if (part == "..") {
             if (!names.empty())
@@ -661,9 +686,12 @@ int _getdrive() { return current; }
 std::string drive_directories()
 {
     std::string lines;
-    for (int d = 1; d <= drive_count; ++d)
-        if (drives[d].mapped && drives[d].known)
-            lines += std::string(1, letter_of(d)) + ":" + join_dos(drives[d].directory) + "\n";
+    for (int d = 1; d <= drive_count; ++d) {
+        std::string below;
+        if (drives[d].mapped && drives[d].known &&
+            join_dos(drives[d].root, drives[d].directory, below))
+            lines += std::string(1, letter_of(d)) + ":" + below + "\n";
+    }
     return codepage::to_host(lines, false);
 }
 

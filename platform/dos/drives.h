@@ -16,7 +16,7 @@ struct Resolved {
 };
 
 // Resolves a DOS path (with or without a drive, absolute or relative to that drive's
-// current directory) component by component, case-insensitively, exact name first.
+// current directory) component by component, case-insensitively (see look_up in names.h).
 // A last component that does not exist is kept as written (for files about to be
 // created). Returns false, with last_error set, for an unknown drive or a missing
 // directory on the way.
@@ -28,13 +28,13 @@ std::vector<std::string> split(const std::string& text, bool (*separator)(char))
 // Host root of a mapped drive (1 = A); empty for a drive that is not mapped.
 std::string drive_root(int drive);
 // The DOS path ("D:\SYNC\TAVO.DAT") of an absolute host path, named by the drive with the
-// deepest root that holds it, each name by its DOS name (see dos_name); empty when no drive
-// holds it or one of its names is in a clash (see can_name).
+// deepest root that holds it, each name by its DOS name there (see dos_name_in); empty when
+// no drive holds it or one of its names is in a clash.
 std::string dos_path_of(const std::string& host_path);
 
-// Finds the DOS name `name` in the host directory `directory` (see look_up in names.h):
-// the exact name first, else the byte-wise smallest name equal to it ignoring case.
-// Returns the host name as on disk, or empty.
+// Finds the DOS name `name` in the host directory `directory` (see look_up in names.h): the
+// one name whose DOS name equals it ignoring case. Returns the host name as on disk, or
+// empty (also when the name could stand for more than one).
 std::string find_entry(const std::string& directory, const std::string& name);
 
 // How a host directory is named by DOS (the drive with the deepest root that holds it).

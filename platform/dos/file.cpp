@@ -290,11 +290,17 @@ void note_foreign_file(const char* path)
 
 namespace {
 // The DOS name of a link's target (see dos_path_of); empty when DOS cannot name it, or when
-// the target's own name has only an alias: a rewrite renames the target away and creates
-// it again by name, which would create a file named by the alias instead.
+// the target's own name has only an alias there: a rewrite renames the target away and
+// creates it again by name, which would create a file named by the alias instead.
 std::string dos_name_of(const std::string& host_path)
 {
-    if (host_path.empty() || dos_name(host_path.substr(host_path.rfind('/') + 1)).alias)
+    if (host_path.empty())
+        return "";
+    const std::size_t slash = host_path.rfind('/');
+    DosName name;
+    if (!dos_name_in(slash == 0 ? "/" : host_path.substr(0, slash), host_path.substr(slash + 1),
+                     name) ||
+        name.alias)
         return "";
     return dos_path_of(host_path);
 }

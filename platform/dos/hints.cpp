@@ -2,6 +2,8 @@
 // each note, the status that confirms the failure it explains and the text.
 #include "hints.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -23,6 +25,8 @@ struct Notes {
     LinkRefusal refused_why = LinkRefusal::none;
     std::string refused_hop, refused_folder;
     std::string foreign;  // host path of a file the program would not write over
+    // Each name refused for standing for more than one entry, with those entries.
+    std::vector<std::string> clashes;
 };
 Notes notes;
 
@@ -59,6 +63,11 @@ constexpr const char* target_owner_hint =
     "tavo: %s was not followed: its target %s belongs to another user\n";
 constexpr const char* foreign_hint =
     "tavo: %s is not a history (its first line is not a header): it was left as it is\n";
+
+constexpr const char* clash_hint =
+    "tavo: %s names no entry: its folder holds more than one by that name, ignoring case as "
+    "a PC does: %s\n";
+constexpr std::size_t clashes_kept = 4;
 
 // The drive map with one more drive, on a free letter, for `host_path`.
 std::string map_with(const std::string& host_path)
@@ -138,6 +147,32 @@ void note_refused_link(const std::string& dos_name, LinkRefusal why, const std::
 
 void note_foreign_content(const std::string& host_path) { notes.foreign = host_path; }
 
+void note_name_clash(const std::string& dos_directory, const std::string& name,
+                     const std::vector<DosName>& names)
+{
+    // Code-page text, shown as the console shows it to a terminal: no control byte goes out
+    // raw, wherever standard error leads.
+    std::string path = dos_directory;
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    std::string list;
+    for (const DosName& n : names) {
+        list += list.empty() ? "" : ", ";
+        list += codepage::to_host(n.text, true);
+        if (n.alias)
+            list += " (the alias of a name the code page cannot hold)";
+    }
+    const std::string refused = codepage::to_host(path + name, true);
+    std::string text(
+        std::size_t(std::snprintf(nullptr, 0, clash_hint, refused.c_str(), list.c_str())), '\0');
+    std::snprintf(text.data(), text.size() + 1, clash_hint, refused.c_str(), list.c_str());
+    for (const std::string& kept : notes.clashes)
+        if (kept == text)
+            return;
+    if (notes.clashes.size() < clashes_kept)
+        notes.clashes.emplace_back(text);
+}
+
 void print_hints(int status)
 {
     if (status == exit_success)
@@ -166,6 +201,8 @@ void print_hints(int status)
     }
     if (status == exit_cannot_open && !notes.foreign.empty())
         std::fprintf(stderr, foreign_hint, codepage::shown(notes.foreign).c_str());
+    for (const std::string& clash : notes.clashes)
+        std::fputs(clash.c_str(), stderr);
     if (!notes.uncovered.empty()) {
         std::fprintf(stderr, uncovered_hint, codepage::shown(notes.uncovered).c_str());
         print_drive_line(notes.uncovered, give_drive);

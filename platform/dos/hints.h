@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "names.h"
 
 enum class LinkRefusal : int;  // links.h
 
@@ -20,6 +23,10 @@ void note_directory_outside(const std::string& host_path);
 void note_missing_file(int drive, const std::string& dos_path, const std::string& host_path);
 // A host directory given on the command line that no drive holds.
 void note_uncovered_directory(const std::string& host_path);
+// The DOS name `name` in the directory `dos_directory` ("D:\share") could stand for each of
+// `names`, which a PC could not hold side by side, so it was refused (access denied).
+void note_name_clash(const std::string& dos_directory, const std::string& name,
+                     const std::vector<DosName>& names);
 
 // A link on the way from the DOS name `dos_name` was not followed (see links.h): `hop` is
 // the link or the file refused, `folder` the folder others can write.

@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "codepage.h"
+#include "sha256.h"
 
 namespace dos {
 namespace {
 
+// An alias is at most 16 readable characters, '~' and 8 of the hash: room in a 127-character
+// path. alias_of makes no longer one and alias_shaped accepts no longer one.
 constexpr std::size_t alias_readable_max = 16;
 constexpr std::size_t alias_hash_length = 8;
+constexpr std::size_t alias_length_max = alias_readable_max + 1 + alias_hash_length;
 // Crockford's base 32: digits and the letters without I, L, O and U.
 constexpr char hash_digits[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 static_assert(sizeof hash_digits == 33);
@@ -30,14 +34,15 @@ bool is_alnum(char c)
 }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-std::uint64_t name_hash(std::string_view name)  // FNV-1a, 64 bits
+// The first 40 bits of the SHA-256 digest of the name's bytes: to make a name with the alias
+// of another costs a search of about 2^40 names.
+std::uint64_t name_hash(std::string_view name)
 {
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : name) {
-        h ^= std::uint8_t(c);
-        h *= 1099511628211ull;
-    }
-    return h;
+    const Sha256Digest digest = sha256(name);
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < alias_hash_length * 5 / 8; ++i)
+        bits = bits << 8 | digest[i];
+    return bits;
 }
 
 bool is_hash_digit(char c)
@@ -48,7 +53,10 @@ bool is_hash_digit(char c)
 
 }  // namespace
 
-std::string alias_of(std::string_view host_name)
+namespace {
+
+// The readable part of an alias (what comes before its '~'), worked out without the hash.
+std::string alias_readable(std::string_view host_name)
 {
     std::string readable;
     bool gap = false;
@@ -66,24 +74,33 @@ std::string alias_of(std::string_view host_name)
             gap = true;
             continue;
         }
-        if (gap && !readable.empty() && readable.back() != '_' && c != '_')
+        if (gap && !readable.empty() && readable.back() != '_' && c != '_') {
+            if (readable.size() + 2 > alias_readable_max)
+                break;  // no room for the '_' and the character after it
             readable += '_';
+        }
         readable += upper(c);
         gap = false;
     }
     if (readable.empty())
         readable.assign(1, '_');
-    std::string alias = readable + '~';
-    std::uint64_t h = name_hash(host_name);
-    for (std::size_t i = 0; i < alias_hash_length; ++i, h >>= 5)
-        alias += hash_digits[h & 31];
+    return readable;
+}
+
+}  // namespace
+
+std::string alias_of(std::string_view host_name)
+{
+    std::string alias = alias_readable(host_name) + '~';
+    const std::uint64_t h = name_hash(host_name);
+    for (std::size_t i = 1; i <= alias_hash_length; ++i)  // the digest's first bits first
+        alias += hash_digits[(h >> (5 * (alias_hash_length - i))) & 31];
     return alias;
 }
 
 bool alias_shaped(std::string_view name)
 {
-    if (name.size() < alias_hash_length + 2 ||
-        name.size() > alias_readable_max + alias_hash_length + 1)
+    if (name.size() < alias_hash_length + 2 || name.size() > alias_length_max)
         return false;
     const std::size_t tilde = name.size() - alias_hash_length - 1;
     if (name[tilde] != '~')
@@ -107,15 +124,14 @@ DosName dos_name(std::string_view host_name)
 
 namespace {
 
-// One name of a listed directory. Its DOS name is worked out when a look-up first needs it;
-// most look-ups need only the names of the right length.
+// One name of a listed directory. Its own DOS name (what dos_name gives) is worked out when a
+// look-up first needs it; most look-ups need only the names of the right length.
 struct Entry {
     std::string host;
     std::size_t characters = 0;  // UTF-8 characters: the length of its DOS name, unless an alias
     bool dos_known = false;
     std::string dos;  // when known; empty when it is the host name itself (printable ASCII)
     bool alias = false;
-    bool clash = false;  // its DOS name equals another's ignoring case, an alias among them
 };
 
 // What a run knows of one host directory: every entry once it was listed, else only the
@@ -128,7 +144,6 @@ struct View {
     std::vector<std::string> present;  // when not listed: names known to exist
     struct stat stamp {};              // when listed: the directory just before the listing
     bool stamp_certain = false;        // a later change cannot leave the change times as they are
-    bool clashes_known = false;        // the entries' clash marks are current
 };
 
 std::map<std::string, View, std::less<>> views;
@@ -141,6 +156,19 @@ void forget(View& view)
     view.listed = false;
     view.entries.clear();
     view.present.clear();
+}
+
+// Whether no other name of the code page equals `bytes` ignoring case: none of its bytes has
+// a case pair.
+bool caseless(std::string_view bytes)
+{
+    for (char b : bytes) {
+        const std::uint8_t folded = codepage::fold(std::uint8_t(b));
+        for (int other = 0x20; other <= 0xFF; ++other)
+            if (other != std::uint8_t(b) && codepage::fold(std::uint8_t(other)) == folded)
+                return false;
+    }
+    return true;
 }
 
 bool before(const timespec& a, const timespec& b)
@@ -210,31 +238,12 @@ std::string_view dos_of(Entry& e)
     return e.dos.empty() ? std::string_view(e.host) : std::string_view(e.dos);
 }
 
-// Marks the clashes among the entries that could take part in one: only alias-shaped DOS
-// names can equal an alias ignoring case. Sorted by their folded spelling, equal names are
-// neighbours.
-void mark_clashes(View& view)
+// The alias of an entry, which every name has: its DOS name when the code page cannot hold
+// it, or when another name equals it ignoring case.
+std::string alias_for(Entry& e)
 {
-    view.clashes_known = true;
-    std::vector<std::pair<std::string, Entry*>> shaped;
-    for (Entry& e : view.entries) {
-        e.clash = false;
-        if (!alias_shaped(dos_of(e)))
-            continue;
-        std::string key(dos_of(e));
-        for (char& c : key)
-            c = char(codepage::fold(std::uint8_t(c)));
-        shaped.emplace_back(std::move(key), &e);
-    }
-    std::sort(shaped.begin(), shaped.end());
-    for (std::size_t start = 0, end = 0; start < shaped.size(); start = end) {
-        bool alias = false;
-        for (end = start; end < shaped.size() && shaped[end].first == shaped[start].first; ++end)
-            alias = alias || shaped[end].second->alias;
-        if (alias && end - start > 1)
-            for (std::size_t k = start; k < end; ++k)
-                shaped[k].second->clash = true;
-    }
+    const std::string_view own = dos_of(e);
+    return e.alias ? std::string(own) : alias_of(e.host);
 }
 
 bool list(const std::string& directory, View& view)
@@ -258,42 +267,41 @@ bool list(const std::string& directory, View& view)
     }
     ::closedir(listing);
     view.listed = true;
-    view.clashes_known = false;
     view.present.clear();
     return true;
 }
 
-// Only a name of the form of an alias can be in a clash: the clash marks are worked out
-// for the first such look-up.
+// The entries `name` stands for, ignoring case: those whose own DOS name it is (one byte a
+// character when that is not an alias), and those whose alias it is. Every name keeps its
+// alias, so a history entry made while another name equalled its own (and it was named by
+// the alias) still reaches it; and a real name spelt like another's alias stands beside it.
+// The hash of an alias is worked out only for names with its readable part.
+std::vector<Entry*> matches(View& view, std::string_view name)
+{
+    std::vector<Entry*> found;
+    const bool shaped = alias_shaped(name);
+    const std::string_view readable =
+        shaped ? name.substr(0, name.size() - alias_hash_length - 1) : std::string_view();
+    for (Entry& e : view.entries) {
+        bool stands = e.characters == name.size() && codepage::same_ignoring_case(dos_of(e), name);
+        if (!stands && shaped && codepage::same_ignoring_case(alias_readable(e.host), readable))
+            stands = codepage::same_ignoring_case(alias_for(e), name);
+        if (stands)
+            found.push_back(&e);
+    }
+    return found;
+}
+
+// What `name` finds: the one entry it stands for. A name that stands for more (names equal
+// ignoring case, or an alias and a real name spelt like it) reaches none of them.
 Lookup search(View& view, std::string_view name, std::string& host_name)
 {
-    const bool shaped = alias_shaped(name);
-    if (shaped && !view.clashes_known)
-        mark_clashes(view);
-    const Entry* best = nullptr;
-    bool unreadable = false;
-    for (Entry& e : view.entries) {
-        // A DOS name that is not an alias has one byte per character; an alias has the form
-        // of one, which `name` then has too.
-        if (!shaped && e.characters != name.size())
-            continue;
-        if (dos_of(e) == name) {
-            if (e.clash)
-                return Lookup::unreadable;
-            host_name = e.host;
-            return Lookup::found;
-        }
-        if (!codepage::same_ignoring_case(dos_of(e), name))
-            continue;
-        unreadable = unreadable || e.clash;
-        if (!best || e.host < best->host)
-            best = &e;
-    }
-    if (unreadable)
-        return Lookup::unreadable;
-    if (!best)
+    const std::vector<Entry*> found = matches(view, name);
+    if (found.empty())
         return Lookup::missing;
-    host_name = best->host;
+    if (found.size() > 1)
+        return Lookup::unreadable;
+    host_name = found[0]->host;
     return Lookup::found;
 }
 
@@ -308,7 +316,8 @@ bool exists(const std::string& path)
 Lookup look_up(const std::string& directory, std::string_view name, std::string& host_name)
 {
     View& view = view_of(directory);
-    if (!view.listed && !alias_shaped(name)) {
+    // Only a name that no other can equal ignoring case is found by its spelling alone.
+    if (!view.listed && !alias_shaped(name) && caseless(name)) {
         std::string candidate;
         // A byte no name is made of (a typed character the code page lacks): nothing to find.
         if (!codepage::bytes_to_name(name, candidate))
@@ -327,19 +336,50 @@ Lookup look_up(const std::string& directory, std::string_view name, std::string&
     return search(view, name, host_name);
 }
 
-bool can_name(const std::string& directory, const std::string& host_name)
+bool dos_name_in(const std::string& directory, const std::string& host_name, DosName& name)
 {
-    if (!alias_shaped(dos_name(host_name).text))
+    name = dos_name(host_name);
+    const bool plain = !name.alias && !alias_shaped(name.text);
+    // No other name can equal it ignoring case, nor an alias: no listing needed.
+    if (plain && caseless(name.text))
         return true;
     View& view = view_of(directory);
     if (!view.listed && !list(directory, view))
         return true;  // unlistable: nothing to clash with that DOS could see
-    if (!view.clashes_known)
-        mark_clashes(view);
-    for (const Entry& e : view.entries)
-        if (e.host == host_name)
-            return !e.clash;
-    return true;
+    auto entry = std::find_if(view.entries.begin(), view.entries.end(),
+                              [&](const Entry& e) { return e.host == host_name; });
+    if (entry == view.entries.end())
+        return true;  // not there (about to be created): nothing to clash with yet
+    // Another name of the code page equal to it ignoring case: both are named by their alias.
+    if (!name.alias && std::any_of(view.entries.begin(), view.entries.end(), [&](Entry& e) {
+            return &e != &*entry && e.characters == entry->characters &&
+                   codepage::same_ignoring_case(dos_of(e), name.text);
+        }))
+        name = {alias_of(host_name), true};
+    else if (plain)
+        return true;  // only itself has that name
+    // DOS can name it when its DOS name leads back to it alone.
+    const std::vector<Entry*> found = matches(view, name.text);
+    return found.size() == 1 && found[0] == &*entry;
+}
+
+bool can_name(const std::string& directory, const std::string& host_name)
+{
+    DosName ignored;
+    return dos_name_in(directory, host_name, ignored);
+}
+
+std::vector<DosName> clashing_names(const std::string& directory, std::string_view name)
+{
+    std::vector<DosName> names;
+    auto found = views.find(directory);
+    if (found == views.end() || !found->second.listed)
+        return names;
+    for (Entry* e : matches(found->second, name))
+        names.push_back({std::string(dos_of(*e)), e->alias});
+    std::sort(names.begin(), names.end(),
+              [](const DosName& a, const DosName& b) { return a.text < b.text; });
+    return names;
 }
 
 std::vector<std::string> view_names(const std::string& directory)
@@ -372,8 +412,6 @@ void add(View& view, const std::string& name)
         return;
     }
     view.entries.push_back(entry_for(name));
-    if (view.clashes_known && alias_shaped(dos_of(view.entries.back())))
-        mark_clashes(view);
 }
 
 void take_away(View& view, const std::string& name)
@@ -385,10 +423,7 @@ void take_away(View& view, const std::string& name)
                              [&](const Entry& e) { return e.host == name; });
     if (gone == entries.end())
         return;
-    const bool shaped = view.clashes_known && alias_shaped(dos_of(*gone));
     entries.erase(gone);
-    if (shaped)
-        mark_clashes(view);
 }
 
 // The view kept of the directory that holds `host_path` (its last name left in `name`), or

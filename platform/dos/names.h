@@ -9,32 +9,45 @@
 namespace dos {
 
 // ---- One name ------------------------------------------------------------------------
-// The DOS name of a host name: its code-page bytes when every character has one (see
-// codepage::name_to_bytes) and it holds no backslash; else its alias. Depends on the host
-// name alone.
+// The DOS name a host name has of its own: its code-page bytes when every character has one
+// (see codepage::name_to_bytes) and it holds no backslash; else its alias. Depends on the
+// host name alone. In its directory it may have its alias instead (see dos_name_in).
 struct DosName {
     std::string text;
     bool alias = false;
 };
 DosName dos_name(std::string_view host_name);
-// The alias of a host name: the name's letters and digits upper-cased (at most 16, runs of
-// anything else as one '_'; '_' when none), '~' and 8 characters of a hash of the host name's
-// bytes, e.g. "NOTES_2024~4F0Q1ZK7". Made of A-Z, 0-9, '_', '-' and '~' only.
+// The alias of a host name: the name's letters and digits upper-cased (at most 16 characters,
+// runs of anything else as one '_'; '_' when none), '~' and 8 characters of Crockford's base
+// 32 from the first 40 bits of the SHA-256 digest of the host name's bytes, e.g.
+// "NOTES_2024~N97XFX6Z" for "notes 2024 ☺". Made of A-Z, 0-9, '_', '-' and '~' only, at
+// most 25 characters; always alias_shaped.
 std::string alias_of(std::string_view host_name);
 // Whether a DOS name has the form of an alias, ignoring case: only such a name can stand for
 // an alias or equal one.
 bool alias_shaped(std::string_view name);
 
 // ---- Names in a host directory -------------------------------------------------------
+// A PC cannot hold two names equal ignoring case (by the code page's case pairs), so DOS
+// never shows them side by side: host names of one directory whose own DOS names are equal
+// ignoring case, files and directories alike, are each named by their alias instead. Every
+// name keeps its alias besides, so an alias once recorded goes on naming it.
 enum class Lookup { found, missing, unreadable };
-// Finds what the DOS name `name` stands for in the host directory `directory`: the entry
-// whose DOS name is `name` exactly, else the byte-wise smallest host name whose DOS name
-// equals it ignoring case (by the code page's case pairs). An entry whose DOS name equals
-// that of another entry ignoring case, when one of them is an alias, is unreadable: such
-// names are never confused with each other.
+// Finds what the DOS name `name` stands for in the host directory `directory`: the one
+// entry whose own DOS name or alias equals it ignoring case. A name that stands for more
+// than one (names equal ignoring case, an alias and a real name spelt like it) is
+// unreadable: such names are never confused with each other.
 Lookup look_up(const std::string& directory, std::string_view name, std::string& host_name);
-// Whether DOS can name `host_name` of `directory` (it is not in a clash, see look_up).
+// The DOS name of `host_name` in `directory`: its own (see dos_name), or its alias when
+// another name there equals its own ignoring case. False when DOS cannot name it: that name
+// stands for another entry too (a clash).
+bool dos_name_in(const std::string& directory, const std::string& host_name, DosName& name);
+// Whether DOS can name `host_name` of `directory` (it is not in a clash, see dos_name_in).
 bool can_name(const std::string& directory, const std::string& host_name);
+// The entries of `directory` that `name` could stand for, after look_up found it unreadable
+// there: each by its own DOS name (code-page text, or its alias when the code page cannot
+// hold it: `alias` set). Empty when the directory was not listed.
+std::vector<DosName> clashing_names(const std::string& directory, std::string_view name);
 // The host names in `directory` ("." and ".." left out) as its view holds them, listing it
 // first unless it was; empty when it cannot be listed.
 std::vector<std::string> view_names(const std::string& directory);

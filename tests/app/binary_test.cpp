@@ -29,7 +29,7 @@ protected:
         // A name DOS cannot hold is named by its alias; a real name equal to that alias makes
         // both unreadable, and so the current directory below them.
         tree.mkdir("c/line\nbreak");
-        tree.mkdir("c/line_break~ag620m8r");
+        tree.mkdir("c/line_break~d5xfzjk0");
         tree.mkdir("d/work");
         tree.mkdir("bin");
         tree.write("bin/fails", "#!/bin/sh\nexit 1\n", true);

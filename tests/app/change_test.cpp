@@ -5,6 +5,7 @@
 
 #include "../support/dos_fixture.h"
 #include "change.h"
+#include "names.h"
 
 namespace {
 
@@ -221,16 +222,21 @@ TEST_F(PathChanger, BareNameIsNeverLookedForInTheCurrentDirectory)
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "C:\\HERE", "HERE", "X", nullptr), 0);
 }
 
-TEST_F(PathChanger, SearchAlongPathIgnoresCaseAndPrefersTheExactName)
+// Two programs whose names differ only in case: a PC could hold only one, so neither name
+// runs either (each has its alias).
+TEST_F(PathChanger, SearchAlongPathIgnoresCaseAndRunsNeitherOfTwoCaseVariants)
 {
     tree.mkdir("bin2");
     tree.write("bin2/pick", "#!/bin/sh\nexit 4\n", true);
     tree.write("bin2/Pick", "#!/bin/sh\nexit 3\n", true);
+    tree.write("bin2/Once", "#!/bin/sh\nexit 5\n", true);
     tree.write("bin2/notexec", "#!/bin/sh\nexit 0\n", false);
     ::setenv("PATH", (tree.path("bin2") + ":" + bin).c_str(), 1);
-    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "pick", "pick", nullptr), 4);  // the exact name first
-    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "PICK", "PICK", nullptr),
-              3);  // else the byte-wise smallest
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "pick", "pick", nullptr), -1);
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "PICK", "PICK", nullptr), -1);
+    const std::string alias = dos::alias_of("Pick");
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, alias.c_str(), alias.c_str(), nullptr), 3);
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "ONCE", "ONCE", nullptr), 5);
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "NOTEXEC", "NOTEXEC", nullptr), -1);
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "XCD", "XCD", "A", nullptr), 0);  // further along PATH
 }

@@ -99,13 +99,13 @@ TEST_F(CodePageProgram, AnEscapeSequenceNameReachesTheTerminalAsItsAlias)
         std::string shows;
         bool typed;  // the name typed whole, echoed as typed: its BEL may ring
     } cases[] = {
-        {"tavo", {}, dir, 0, "Current directory is C:\\EVIL_0_PWNED_2J~N47H03MY", false},
+        {"tavo", {}, dir, 0, "Current directory is C:\\EVIL_0_PWNED_2J~3JGX6SWV", false},
         {"tavo /A", {"/A"}, dir, 0, "TAVO 1.0", false},
         {"the change error below the alias",
-         {"C:\\EVIL_0_PWNED_2J~N47H03MY\\NOPE"},
+         {"C:\\EVIL_0_PWNED_2J~3JGX6SWV\\NOPE"},
          c().string(),
          3,
-         "*** Could not change to directory in 'C:\\EVIL_0_PWNED_2J~N47H03MY\\NOPE' ***",
+         "*** Could not change to directory in 'C:\\EVIL_0_PWNED_2J~3JGX6SWV\\NOPE' ***",
          false},
         {"the change error with the name typed",
          {"C:\\" + evil + "\\NOPE"},
@@ -124,7 +124,7 @@ TEST_F(CodePageProgram, AnEscapeSequenceNameReachesTheTerminalAsItsAlias)
         }
     }
     // /A recorded the alias: the history stays a file of code-page bytes without controls.
-    EXPECT_NE(read(c() / "TAVO.DAT").find("C:\\EVIL_0_PWNED_2J~N47H03MY\r\n"), std::string::npos);
+    EXPECT_NE(read(c() / "TAVO.DAT").find("C:\\EVIL_0_PWNED_2J~3JGX6SWV\r\n"), std::string::npos);
 }
 
 TEST_F(CodePageProgram, AHostileHistoryLineReachesTheTerminalAsGlyphs)
@@ -232,7 +232,7 @@ TEST_F(CodePageProgram, TypedTextAndOutputFollowTheLocaleVariableThatDecides)
             << what << shown.out;
         // A folder the code page cannot name shows as its alias, in any charset.
         const Piped nihon_shown = run_piped({}, env, (c() / nihon).string());
-        EXPECT_NE(nihon_shown.out.find("Current directory is C:\\_~HMK7DKP6"), std::string::npos)
+        EXPECT_NE(nihon_shown.out.find("Current directory is C:\\_~SWNBY32V"), std::string::npos)
             << what;
     }
 }
@@ -260,7 +260,7 @@ TEST_F(CodePageProgram, TavoCodepageChoosesTheCodePage)
 // folder it stands for.
 TEST_F(CodePageProgram, SelectShowsCodePageNamesAndAnAliasChoosesItsFolder)
 {
-    const std::string alias = "C:\\_~HMK7DKP6\\_~07HG768Y";
+    const std::string alias = "C:\\_~SWNBY32V\\_~B3M93F77";
     write_history({"2 1", "C:\\caf\x82\\cr\x8Ame", alias});
     harness::Options o;
     o.environment = {"TAVO_DRIVES=C:=" + c().string(), "TAVO_CD_FILE=" + handoff().string()};
@@ -269,7 +269,7 @@ TEST_F(CodePageProgram, SelectShowsCodePageNamesAndAnAliasChoosesItsFolder)
     ASSERT_TRUE(s.wait_for([&] { return s.row_text(11).find("C:\\") != std::string::npos; }))
         << s.screen_text();
     ASSERT_TRUE(s.wait_idle());
-    const std::u32string first = U"C:\\café\\crème", second = U"C:\\_~HMK7DKP6\\_~07HG768Y";
+    const std::u32string first = U"C:\\café\\crème", second = U"C:\\_~SWNBY32V\\_~B3M93F77";
     for (const auto& [row, text] : {std::pair{11, first}, std::pair{12, second}}) {
         int col = 0;
         while (col < 79 && !(s.cell(row, col).ch == U'C' && s.cell(row, col + 1).ch == U':'))
@@ -313,7 +313,7 @@ TEST_P(SelectInShell, TheChosenEntryMovesTheShell)
     fs::create_directories(root / "tmp");
     fs::copy_file(fs::path(TAVO_SHELL_DIR) / function, root / "tree" / "shell" / function);
     fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
-    write_history({"2 1", "C:\\caf\x82\\cr\x8Ame", "C:\\_~HMK7DKP6\\_~07HG768Y"});
+    write_history({"2 1", "C:\\caf\x82\\cr\x8Ame", "C:\\_~SWNBY32V\\_~B3M93F77"});
     const std::string pwd = shell == "fish" ? "$PWD" : "\"$PWD\"";
     const std::string script = "source '" + (root / "tree" / "shell" / function).string() +
                                "'; cd '" + c().string() + "'; tavo /S; printf '%s' " + pwd + " >'" +

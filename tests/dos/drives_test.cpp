@@ -147,7 +147,7 @@ protected:
     std::string map;
 };
 
-TEST_F(Resolving, CaseInsensitiveExactNameFirst)
+TEST_F(Resolving, CaseInsensitiveOneNameOrNone)
 {
     struct Case {
         const char* path;
@@ -158,8 +158,8 @@ TEST_F(Resolving, CaseInsensitiveExactNameFirst)
         {"C:\\SRC\\DEEP", "\\src\\deep", 0},
         {"c:/src/DEEP/", "\\src\\deep", 0},  // either separator
         {"SRC", "\\src", 0},
-        {"C:\\MIXED", "\\Mixed", 0},  // byte-wise smallest of Mixed and mixed
-        {"C:\\mixed", "\\mixed", 0},  // the exact name first
+        {"C:\\MIXED", "", dos::error_access_denied},  // Mixed and mixed: neither
+        {"C:\\mixed", "", dos::error_access_denied},
         {"C:\\A DIRECTORY NAME FAR LONGER THAN EIGHT DOTS THREE.TEXT",
          "\\a directory name far longer than eight dots three.text", 0},
         {"C:\\SRC\\NEW.TXT", "\\src\\NEW.TXT", 0},  // a new last name is kept as written
@@ -307,6 +307,9 @@ TEST_F(Directories, ChdirRefusalsSayWhy)
     tree.mkdir("c/locked/inner");
     fs::create_symlink(tree.path("c/file.txt"), tree.path("c/to_file"));
     fs::create_symlink(tree.path("d/work"), tree.path("c/to_work"));
+    // A run starts with the directories as they are: the names above are there from its start.
+    ASSERT_TRUE(
+        boot_in(tree.path("c/src"), {{"TAVO_DRIVES", map.c_str()}, {"TAVO_DIRS", nullptr}}));
     struct Case {
         const char* path;
         int error;

@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "../support/dos_fixture.h"
+#include "names.h"
 
 namespace {
 
@@ -252,6 +255,44 @@ TEST_F(Boundary, NoHistoryYetSaysHowItStarts)
     EXPECT_EQ(back.errors, "");
 }
 
+// A DOS name that could stand for more than one entry reaches none: the hint names them, as
+// DOS shows them (an alias for a name the code page cannot hold).
+TEST_F(Boundary, ANameOfSeveralEntriesSaysWhichTheyAre)
+{
+    tree.mkdir("c/Proj");
+    tree.write("c/proj", "");
+    const std::string cjk = "\xE6\x97\xA5", alias = dos::alias_of(cjk);
+    std::string lower = alias;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return char(std::tolower(c)); });
+    tree.mkdir("c/" + cjk);
+    tree.mkdir("c/" + lower);
+    const struct {
+        std::string target;   // as typed (the program upper-cases it)
+        std::string refused;  // the folder as DOS names it, and the name it refused
+        std::string names;
+    } cases[] = {
+        {"C:\\PROJ", "C:\\PROJ", "Proj, proj"},
+        {"C:\\src\\..\\proj\\x", "C:\\PROJ", "Proj, proj"},
+        {"C:\\" + lower, "C:\\" + alias,
+         alias + " (the alias of a name the code page cannot hold), " + lower},
+    };
+    for (const auto& c : cases) {
+        std::string upper = c.target;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](char ch) { return char(std::toupper(ch)); });
+        Finished result = run({c.target});
+        EXPECT_EQ(result.output,
+                  banner + "\n\n*** Could not change to directory in '" + upper + "' ***\n");
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.errors, "tavo: " + c.refused +
+                                     " names no entry: its folder holds more than one by that "
+                                     "name, ignoring case as a PC does: " +
+                                     c.names + "\n")
+            << c.target;
+    }
+}
+
 TEST_F(Boundary, FailuresAHintDoesNotExplainHaveNone)
 {
     // Status 2 with a history present, status 3 for a missing target: nothing on stderr.
@@ -333,6 +374,41 @@ TEST_F(Boundary, NamesBeyondAsciiByHostPathAndByCompletion)
     Finished result = run({alias});
     EXPECT_EQ(result.output, banner);
     EXPECT_EQ(goes_to(), tree.path("c/日本"));
+}
+
+// What completion must not offer as it is: a host name with a line break (the shells read
+// one candidate a line), and either name of a pair a PC could not hold side by side (each is
+// offered by its alias), nor any name of a clash (an alias and a real name spelt like it).
+TEST_F(Boundary, CompletionOffersNoNameThatCannotBeTypedBack)
+{
+    tree.mkdir("c/two\nxx");
+    tree.mkdir("c/three");
+    tree.mkdir("c/Proj");
+    tree.mkdir("c/proj");
+    tree.mkdir("c/\xE6\x97\xA5");
+    std::string lower = dos::alias_of("\xE6\x97\xA5");
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return char(std::tolower(c)); });
+    tree.mkdir("c/" + lower);
+    std::vector<std::string> proj = {dos::alias_of("Proj"), dos::alias_of("proj")};
+    std::sort(proj.begin(), proj.end());
+    const struct {
+        std::string word;
+        std::string candidates;
+    } cases[] = {
+        {"./t", "./three/\n"},
+        {tree.path("c/t"), tree.path("c/three/\n")},
+        {"C:\\T", "C:\\" + dos::alias_of("two\nxx") + "\\\nC:\\three\\\n"},  // byte order
+        {"C:\\P", "C:\\" + proj[0] + "\\\nC:\\" + proj[1] + "\\\n"},
+        {"C:\\_", ""},
+    };
+    for (const auto& c : cases)
+        for (const std::string shell : {"bash", "zsh", "fish"}) {
+            Finished result =
+                run_in(tree.path("c"), {c.word}, environment(map(), {"TAVO_COMPLETE=" + shell}));
+            EXPECT_EQ(result.output, c.candidates) << shell << " [" << c.word << "]";
+            EXPECT_EQ(result.status, 0);
+        }
 }
 
 TEST_F(Boundary, CompletingAnEmptyWordGivesTheHistoryInOrder)

@@ -16,6 +16,7 @@
 #include "codepage.h"
 #include "drives.h"
 #include "names.h"
+#include "sha256.h"
 
 namespace {
 
@@ -23,6 +24,12 @@ std::string cwd()
 {
     char buffer[128];
     return dos::_getcwd(buffer, sizeof buffer) ? buffer : "(unreadable)";
+}
+
+std::string lower_case(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return char(std::tolower(c)); });
+    return s;
 }
 
 bool alias_alphabet(const std::string& s)
@@ -33,6 +40,31 @@ bool alias_alphabet(const std::string& s)
 }
 
 // ---- One name ------------------------------------------------------------------------
+
+// The hash of the aliases: the test vectors of FIPS 180 (one block, the empty message, a
+// message whose padding takes a second block, and many blocks).
+TEST(Sha256, FipsTestVectors)
+{
+    const struct {
+        std::string message;
+        const char* digest;
+    } cases[] = {
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) {
+        std::string hex;
+        for (std::uint8_t byte : dos::sha256(c.message)) {
+            hex += "0123456789abcdef"[byte >> 4];
+            hex += "0123456789abcdef"[byte & 15];
+        }
+        EXPECT_EQ(hex, c.digest) << c.message.size() << " bytes";
+    }
+}
 
 TEST(DosNames, HostNameToDosNameAndBack)
 {
@@ -56,6 +88,7 @@ TEST(DosNames, HostNameToDosNameAndBack)
         {"the same letter in CP850", "\xC3\xA3o", 850, "\xC6o"},
         {"CJK", "\xE6\x97\xA5\xE6\x9C\xAC", 437, ""},
         {"invalid UTF-8", "latin\xE9", 437, ""},
+        {"a lead byte where a continuation belongs", "caf\xC3\xE9", 437, ""},
         {"a control character", "tab\there", 437, ""},
         {"escape sequences", "evil\x1B]0;PWNED\a\x1B[2J", 437, ""},
         {"a glyph only the screen has", "\xE2\x98\xBA", 437, ""},  // ☺ would be 01h
@@ -89,9 +122,13 @@ TEST(DosNames, AliasesKeepTheReadablePartAndAreStable)
         std::string host;
         std::string alias;  // pinned: a history entry must name the same folder for ever
     } cases[] = {
-        {"\xE6\x97\xA5\xE6\x9C\xAC", "_~HMK7DKP6"},
-        {"evil\x1B]0;PWNED\a\x1B[2J", "EVIL_0_PWNED_2J~N47H03MY"},
-        {"line\nbreak", "LINE_BREAK~AG620M8R"},
+        // The hash part is the first 40 bits of the name's SHA-256 digest, in base 32.
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "_~SWNBY32V"},
+        {"evil\x1B]0;PWNED\a\x1B[2J", "EVIL_0_PWNED_2J~3JGX6SWV"},
+        {"line\nbreak", "LINE_BREAK~D5XFZJK0"},
+        {"notes 2024 \xE2\x98\xBA", "NOTES_2024~N97XFX6Z"},
+        // 15 readable characters and no room for a '_' and one more.
+        {"abcdefghijklmno p\xE2\x98\xBA", "ABCDEFGHIJKLMNO~YTGJVZ1K"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dos::alias_of(c.host), c.alias);
@@ -99,6 +136,19 @@ TEST(DosNames, AliasesKeepTheReadablePartAndAreStable)
     const std::string long_name = std::string(200, 'x') + "\x01";
     EXPECT_EQ(dos::alias_of(long_name).size(), 25u);
     EXPECT_EQ(dos::alias_of(long_name).substr(0, 17), std::string(16, 'X') + "~");
+    // Every alias has the form the look-ups take for one, whatever the runs and gaps of the
+    // name: one length rule for both.
+    std::mt19937 random(7);
+    const std::string pieces[] = {"a", "B", "7", " ", "-", "_", "..", "\xE2\x98\xBA", "\x01"};
+    for (int n = 0; n < 2000; ++n) {
+        std::string host;
+        for (std::size_t k = random() % 40; k > 0; --k)
+            host += pieces[random() % std::size(pieces)];
+        host += "\x01";  // a name only an alias names
+        const std::string alias = dos::alias_of(host);
+        ASSERT_TRUE(dos::alias_shaped(alias)) << alias;
+        ASSERT_LE(alias.size(), 25u) << alias;
+    }
     // No alias starts with '-' or '~' (an option or a home directory to a shell).
     for (const char* host : {"-\x01", "~\x01", "\xE2\x98\xBA", "--x\x01"}) {
         const std::string a = dos::alias_of(host);
@@ -126,6 +176,7 @@ TEST(DosNames, AliasShape)
         {"src", false},
         {"_-HMK7DKP6", false},
         {"XXXXXXXXXXXXXXXXX~HMK7DKP6", false},  // 17 readable characters: never made
+        {"ABCDEFGHIJKLMNO_P~5KAD0SWD", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dos::alias_shaped(c.name), c.shaped) << c.name;
@@ -216,21 +267,32 @@ TEST_F(Tree, EveryNameLeadsBackThroughItsDosName)
     }
 }
 
-// An alias equal to another name of its directory ignoring case: every name of the clash
-// is unreadable. Case variants of plain names keep the rule of the exact name first, then
-// the byte-wise smallest.
+// A PC cannot hold two names equal ignoring case. Names of the code page equal ignoring case
+// (through its case pairs, a file and a folder alike) are each named by their alias, and
+// their own name reaches neither. A name that stands for more than one entry (an alias and
+// a real name spelt like it, too) reaches none: a name whose DOS name is such is unreadable.
 TEST_F(Tree, NamesThatClashAreUnreadableNeverConfused)
 {
     const std::string cjk = "\xE6\x97\xA5";
     const std::string alias = dos::alias_of(cjk);
-    std::string lower = alias;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return char(std::tolower(c)); });
+    const std::string lower = lower_case(alias);
+    const std::string long_name = "abcdefghijklmno p\xE2\x98\xBA";
     tree.mkdir("c/" + cjk);
     tree.mkdir("c/" + lower);  // a real name equal to the alias ignoring case
     tree.mkdir("c/Mixed");
     tree.mkdir("c/mixed");
-    tree.mkdir("c/\xE6\x9C\xAC");  // an alias of its own, clashing with nothing
+    tree.mkdir("c/\xE6\x9C\xAC");    // an alias of its own, clashing with nothing
+    tree.mkdir("c/NOTES~0123ABCD");  // real names of the form of an alias, equal ignoring case
+    tree.mkdir("c/notes~0123abcd");
+    tree.mkdir("c/Website");
+    tree.write("c/website", "a file beside the folder");
+    tree.mkdir("c/\xC3\x89lan");  // Élan and élan: É (90h) and é (82h) are a case pair
+    tree.mkdir("c/\xC3\xA9lan");
+    tree.mkdir("c/" + long_name);
+    tree.mkdir("c/" + dos::alias_of(long_name));  // named literally as the other's alias
+    tree.mkdir("c/Plain");
+    tree.mkdir("c/Solo");
+    tree.mkdir("c/" + lower_case(dos::alias_of("Solo")));  // spelt like Solo's alias
     ASSERT_TRUE(boot_here(tree.path("c")));
     const struct {
         std::string path;
@@ -240,12 +302,32 @@ TEST_F(Tree, NamesThatClashAreUnreadableNeverConfused)
         {"C:\\" + alias, dos::error_access_denied, ""},
         {"C:\\" + lower, dos::error_access_denied, ""},
         {"C:\\" + alias + "\\X", dos::error_access_denied, ""},
-        {"C:\\MIXED", 0, "Mixed"},
-        {"C:\\mixed", 0, "mixed"},
         {"C:\\" + dos::alias_of("\xE6\x9C\xAC"), 0, "\xE6\x9C\xAC"},
+        {"C:\\MIXED", dos::error_access_denied, ""},
+        {"C:\\mixed", dos::error_access_denied, ""},
+        {"C:\\Mixed\\X", dos::error_access_denied, ""},
+        {"C:\\" + dos::alias_of("Mixed"), 0, "Mixed"},
+        {"C:\\" + lower_case(dos::alias_of("mixed")), 0, "mixed"},
+        {"C:\\NOTES~0123ABCD", dos::error_access_denied, ""},
+        {"C:\\notes~0123abcd", dos::error_access_denied, ""},
+        {"C:\\" + dos::alias_of("notes~0123abcd"), 0, "notes~0123abcd"},
+        {"C:\\WEBSITE", dos::error_access_denied, ""},
+        {"C:\\" + dos::alias_of("Website"), 0, "Website"},
+        {"C:\\" + dos::alias_of("website"), 0, "website"},
+        {"C:\\\x90LAN", dos::error_access_denied, ""},
+        {"C:\\\x82lan", dos::error_access_denied, ""},
+        {"C:\\" + dos::alias_of("\xC3\xA9lan"), 0, "\xC3\xA9lan"},
+        {"C:\\" + dos::alias_of(long_name), dos::error_access_denied, ""},
+        {"C:\\PLAIN", 0, "Plain"},
+        // Every name keeps its alias (an entry recorded while it had a sibling equal to it).
+        {"C:\\" + dos::alias_of("Plain"), 0, "Plain"},
+        // A real name spelt like another's alias reaches neither by it; that other keeps its name.
+        {"C:\\" + dos::alias_of("Solo"), dos::error_access_denied, ""},
+        {"C:\\SOLO", 0, "Solo"},
     };
     for (const auto& c : cases) {
         dos::Resolved place;
+        dos::last_error = 0;
         EXPECT_EQ(dos::resolve(c.path.c_str(), place), c.error == 0) << c.path;
         if (c.error) {
             EXPECT_EQ(dos::last_error, c.error) << c.path;
@@ -253,10 +335,21 @@ TEST_F(Tree, NamesThatClashAreUnreadableNeverConfused)
             EXPECT_EQ(place.host_path, tree.path("c/" + c.host)) << c.path;
         }
     }
-    // Started in either, the current directory cannot be named.
-    for (const std::string& host : {cjk, lower}) {
+    // What a refused name could stand for, by the names DOS would show.
+    std::vector<std::string> rivals;
+    for (const dos::DosName& n : dos::clashing_names(tree.path("c"), "MIXED"))
+        rivals.push_back(n.text);
+    std::sort(rivals.begin(), rivals.end());
+    EXPECT_EQ(rivals, (std::vector<std::string>{"Mixed", "mixed"}));
+    // Started in a name of a clash, the current directory cannot be named; in a name with an
+    // alias, it is named by it.
+    for (const std::string& host : {cjk, lower, long_name}) {
         ASSERT_TRUE(boot_here(tree.path("c/" + host)));
         EXPECT_EQ(cwd(), "(unreadable)") << host;
+    }
+    for (const std::string host : {"Mixed", "\xC3\x89lan"}) {
+        ASSERT_TRUE(boot_here(tree.path("c/" + host)));
+        EXPECT_EQ(cwd(), "C:\\" + dos::alias_of(host)) << host;
     }
 }
 
@@ -285,14 +378,12 @@ TEST_F(Tree, CarriedDirectoriesCrossInTheLocalesCharset)
 
 // ---- Directory views -----------------------------------------------------------------
 
-// The rule look-ups followed before the views, by a fresh look at the disk: the exact name,
-// else the byte-wise smallest name equal to it ignoring ASCII case.
+// The rule for ASCII names that are not of the form of an alias, by a fresh look at the
+// disk: the one name equal to it ignoring case; none when there are two or more (a PC could
+// not hold them side by side, so the name reaches neither).
 std::string fresh_look_up(const std::string& directory, const std::string& name)
 {
-    struct stat info;
-    if (::lstat((directory + "/" + name).c_str(), &info) == 0)
-        return name;
-    std::string best;
+    std::vector<std::string> equal;
     DIR* d = ::opendir(directory.c_str());
     while (const dirent* e = d ? ::readdir(d) : nullptr) {
         std::string candidate = e->d_name;
@@ -301,12 +392,12 @@ std::string fresh_look_up(const std::string& directory, const std::string& name)
         bool same = true;
         for (std::size_t i = 0; i < name.size() && same; ++i)
             same = std::tolower(candidate[i]) == std::tolower(name[i]);
-        if (same && (best.empty() || candidate < best))
-            best = candidate;
+        if (same)
+            equal.push_back(candidate);
     }
     if (d)
         ::closedir(d);
-    return best;
+    return equal.size() == 1 ? equal[0] : "";
 }
 
 // Look-ups through the view give what a fresh look at the disk gives, while the program's
@@ -341,7 +432,8 @@ TEST_F(Tree, ViewsResolveExactlyAsAFreshLookAtTheDisk)
             else
                 ::unlink((c + "/" + a).c_str());
             dos::dir_unlock(lock);
-            lock = dos::dir_lock("C:\\TAVO.DAT", dos::lock_exclusive);
+            // By a name outside the pool, which two names of it may leave unreadable.
+            lock = dos::dir_lock("C:\\HELD.DAT", dos::lock_exclusive);
             ASSERT_GE(lock, 0);
             break;
         default: break;

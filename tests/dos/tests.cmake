@@ -13,3 +13,7 @@ add_dependencies(dos_host_boundary_test tavo)
 # The real binary's messages on standard error with hostile names, on a terminal and in a
 # pipe, and the drive line to paste run in real shells.
 tavo_e2e_test(dos_hints_e2e_test ${CMAKE_CURRENT_LIST_DIR}/hints_e2e_test.cpp)
+# The real binary where another local user plants a name that differs from ours only in case.
+tavo_unit_test(dos_case_clash_test ${CMAKE_CURRENT_LIST_DIR}/case_clash_test.cpp)
+target_compile_definitions(dos_case_clash_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>")
+add_dependencies(dos_case_clash_test tavo)

@@ -2,7 +2,12 @@
 // each note, the status that confirms the failure it explains and the text.
 #include "hints.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "codepage.h"
@@ -18,6 +23,13 @@ struct Notes {
     std::string outside;          // the current directory, held by no drive
     std::string missing_history;  // host path of C:\TAVO.DAT, when it was looked for in vain
     std::string uncovered;        // a host directory of the command line that no drive holds
+    std::string too_deep_path;    // the DOS form of a directory a change could not enter
+    std::size_t too_deep_limit = 0;
+    std::string too_deep_host;
+    std::string deep_start;  // the DOS form of a start directory too deep to be current
+    std::size_t deep_limit = 0;
+    std::string started_above;  // where DOS started instead
+    char unmapped = 0;          // a drive letter of the command line that no drive has
 };
 Notes notes;
 
@@ -38,6 +50,119 @@ constexpr const char* no_history_hint =
 constexpr const char* uncovered_hint =
     "tavo: no drive holds the host directory %s\ntavo: give it a drive letter, as in: "
     "export TAVO_DRIVES='%s'\n";
+
+constexpr const char* too_deep_hint =
+    "tavo: the directory is %zu characters long as a DOS path, over the limit of %zu:\n"
+    "tavo:   %s\ntavo: give a drive letter a deeper root, as in: export TAVO_DRIVES='%s'\n";
+constexpr const char* started_above_hint =
+    "tavo: the current directory is %zu characters long as a DOS path, over the limit of "
+    "%zu: DOS starts in %s, the deepest directory above it that it can name\n";
+constexpr const char* unmapped_hint =
+    "tavo: the drive map has no drive %c: (TAVO_DRIVES='%s'); give it a host directory, as "
+    "in: export TAVO_DRIVES='%s;%c:=/path/to/dir'\n";
+constexpr const char* no_function_hint =
+    "tavo: a program cannot move its shell, so this one stays where it was; to let tavo "
+    "move it, add this line to %s:  %s\n";
+constexpr const char* no_function_other_hint =
+    "tavo: a program cannot move its shell, so this one stays where it was; the shell "
+    "functions that let tavo move it are in %s (tavo.bash, tavo.zsh, tavo.fish)\n";
+
+}  // namespace
+
+std::string program_folder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return "";
+    std::string program(buffer, std::size_t(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+std::string shell_folder()
+{
+    char buffer[PATH_MAX];
+    const std::string folder = program_folder();
+    if (folder.empty())
+        return "";
+    for (const char* place : {"/../share/tavo", "/../shell"}) {
+        std::string candidate = folder + place;
+        if (::access((candidate + "/tavo.bash").c_str(), R_OK) == 0 &&
+            ::realpath(candidate.c_str(), buffer))
+            return buffer;
+    }
+    return "";
+}
+
+namespace {
+
+// `text` quoted for a POSIX shell (bash, zsh) or for fish, whatever it holds.
+std::string quoted(const std::string& text, bool fish)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += fish ? "\\'" : "'\\''";
+        else if (c == '\\' && fish)
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+bool shell_load_line(const std::string& shell, const std::string& folder, std::string& rc,
+               std::string& line)
+{
+    const std::string tilde = "~";
+    if (shell == "bash") {
+        rc = tilde + "/.bashrc";
+        line = ". " + quoted(folder + "/tavo.bash", false);
+    } else if (shell == "zsh") {
+        const char* zdotdir = std::getenv("ZDOTDIR");
+        rc = zdotdir && *zdotdir ? std::string(zdotdir) + "/.zshrc" : tilde + "/.zshrc";
+        line = "source " + quoted(folder + "/tavo.zsh", false);
+    } else if (shell == "fish") {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        rc = config && *config ? std::string(config) + "/fish/config.fish"
+                               : tilde + "/.config/fish/config.fish";
+        line = "source " + quoted(folder + "/tavo.fish", true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The run moved DOS, but with no hand-off file the shell stays: the line that loads the
+// shell function for the user's shell ($SHELL), where this program's shell files are.
+void print_no_function_hint()
+{
+    std::string folder = shell_folder();
+    if (folder.empty())
+        folder = "the shell folder of the tavo sources";
+    const char* shell_path = std::getenv("SHELL");
+    std::string shell = shell_path ? shell_path : "";
+    shell = shell.substr(shell.rfind('/') + 1);
+    std::string rc, line;
+    if (shell_load_line(shell, folder, rc, line))
+        std::fprintf(stderr, no_function_hint, rc.c_str(), line.c_str());
+    else
+        std::fprintf(stderr, no_function_other_hint, folder.c_str());
+}
+
+// Whether the run would have moved its caller, had there been a shell function to tell.
+bool moved_without_function()
+{
+    const char* file = std::getenv("TAVO_CD_FILE");
+    if (file || ::isatty(STDERR_FILENO) != 1)
+        return false;
+    const std::string there = handoff_host_directory();
+    return !there.empty() && there != start_host_directory();
+}
 
 // The drive map with one more drive, on a free letter, for `host_path`.
 std::string map_with(const std::string& host_path)
@@ -68,10 +193,40 @@ void note_missing_file(int drive, const std::string& dos_path, const std::string
 
 void note_uncovered_directory(const std::string& host_path) { notes.uncovered = host_path; }
 
+void note_directory_too_deep(const std::string& dos_path, std::size_t limit,
+                             const std::string& host_path)
+{
+    notes.too_deep_path = dos_path;
+    notes.too_deep_limit = limit;
+    notes.too_deep_host = host_path;
+}
+
+void note_started_above(const std::string& deep, std::size_t limit, const std::string& above)
+{
+    notes.deep_start = deep;
+    notes.deep_limit = limit;
+    notes.started_above = above;
+}
+
+void note_unmapped_drive(char letter) { notes.unmapped = letter; }
+
 void print_hints(int status)
 {
-    if (status == exit_success)
+    if (!notes.started_above.empty())
+        std::fprintf(stderr, started_above_hint, notes.deep_start.size(), notes.deep_limit,
+                     notes.started_above.c_str());
+    if (status == exit_success) {
+        if (moved_without_function())
+            print_no_function_hint();
+        std::fflush(stderr);
         return;
+    }
+    if (status == exit_cannot_change && !notes.too_deep_path.empty())
+        std::fprintf(stderr, too_deep_hint, notes.too_deep_path.size(), notes.too_deep_limit,
+                     notes.too_deep_path.c_str(), map_with(notes.too_deep_host).c_str());
+    if (status == exit_cannot_change && notes.unmapped != 0)
+        std::fprintf(stderr, unmapped_hint, notes.unmapped, drive_map_text().c_str(),
+                     drive_map_text().c_str(), notes.unmapped);
     if (status == exit_cannot_change && !notes.too_long_path.empty())
         std::fprintf(stderr, too_long_hint, notes.too_long_path.size(), notes.too_long_limit,
                      notes.too_long_path.c_str(), map_with(current_host_directory()).c_str());

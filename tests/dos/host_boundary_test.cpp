@@ -410,6 +410,18 @@ TEST_F(Boundary, QuietIsSilentOnSuccessAndPutsAFailureOnStandardError)
     EXPECT_EQ(run({}, "c", {"TAVO_QUIET=yes"}).output, banner + "\nCurrent directory is C:\\");
 }
 
+// Without a shell function the shell cannot move; the hint that says so is for a terminal
+// (tests/dos/no_function_hint_e2e.cpp): a script's standard error does not get it.
+TEST_F(Boundary, NoShellFunctionHintOnlyOnATerminal)
+{
+    Finished result = run_in(tree.path("c"), {"C:\\SRC"},
+                             {"HOME=" + tree.path("c"), "TAVO_DRIVES=" + map(), "SHELL=/bin/bash",
+                              "PATH=/usr/bin:/bin", "LC_ALL=C"});
+    EXPECT_EQ(result.output, banner);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+}
+
 TEST_F(Boundary, FailuresAHintDoesNotExplainHaveNone)
 {
     // Status 2 with a history present, status 3 for a missing target: nothing on stderr.

@@ -10,3 +10,6 @@ tavo_unit_test(dos_critical_test ${CMAKE_CURRENT_LIST_DIR}/critical_test.cpp)
 tavo_unit_test(dos_host_boundary_test ${CMAKE_CURRENT_LIST_DIR}/host_boundary_test.cpp)
 target_compile_definitions(dos_host_boundary_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>")
 add_dependencies(dos_host_boundary_test tavo)
+
+# Without the shell function, on a terminal: the hint that says how to load it.
+tavo_e2e_test(no_function_hint_e2e ${CMAKE_CURRENT_LIST_DIR}/no_function_hint_e2e.cpp)

@@ -158,11 +158,20 @@ TEST(ZshFunction, SlashQuestionMarkIsNotAPattern)
 {
     if (!fs::exists("/usr/bin/zsh") && !fs::exists("/bin/zsh"))
         GTEST_SKIP() << "zsh is not installed";
+    // The function of a source tree whose build/ holds this build's program, whatever the
+    // layout of the tree the test was built in; its hand-off file in a folder of the test's.
+    TempTree tree{"tavo-zsh"};
+    const fs::path root{tree.root()};
+    for (const char* dir : {"tree/shell", "tree/build", "tmp"})
+        fs::create_directories(root / dir);
+    fs::copy_file(fs::path(TAVO_SHELL_DIR) / "tavo.zsh", root / "tree" / "shell" / "tavo.zsh");
+    fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
     harness::Options o;
-    o.environment = {"TAVO_DRIVES=C:=/;Z:=/"};
-    const std::string source = std::string(TAVO_SHELL_DIR) + "/tavo.zsh";
+    o.environment = {"TAVO_DRIVES=C:=/;Z:=/", "TMPDIR=" + (root / "tmp").string()};
+    const std::string source = (root / "tree" / "shell" / "tavo.zsh").string();
     Session s({"zsh", "-f", "-c", "source '" + source + "'; eval 'tavo /?'; echo status=$?"}, o);
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "status="); })) << s.screen_text();
+    ASSERT_TRUE(s.wait_exit().has_value()) << "zsh did not end";
     EXPECT_TRUE(shows(s, "Usage: TAVO [/C:prog]")) << s.screen_text();
     EXPECT_TRUE(shows(s, "status=1")) << s.screen_text();
     EXPECT_FALSE(shows(s, "no matches")) << s.screen_text();

@@ -10,6 +10,10 @@
 deep=$work/c
 for i in $(seq 0 12); do deep=$deep/directory$i; done
 mkdir -p "$work/c/src" "$work/d/work" "$work/tmp" "$work/out" "$deep"
+# The function of a source tree whose build/ holds this build's program, whatever the layout.
+mkdir -p "$work/tree/shell" "$work/tree/build"
+cp -- "$shell_dir/tavo.$shell" "$work/tree/shell/"
+ln -s -- "$program" "$work/tree/build/tavo"
 # The deepest directory above it whose DOS path fits in 127 characters.
 above=$deep
 while [ $((2 + ${#above} - ${#work} - 2)) -gt 127 ]; do above=${above%/*}; done
@@ -60,7 +64,7 @@ BODY
     ;;
 *) echo "unknown shell $shell"; exit 2 ;;
 esac
-sed -i "s|FUNCTION|$shell_dir/tavo.$shell|" "$script"
+sed -i "s|FUNCTION|$work/tree/shell/tavo.$shell|" "$script"
 (cd "$work" && timeout 60 "$shell" "$script") </dev/null >"$work/log" 2>&1
 
 dos_above=C:${above#"$work/c"}

@@ -10,6 +10,12 @@ function __tavo_complete_word --description 'Candidates for the word tavo is to 
     set -q __tavo_bin[1]; and set program $__tavo_bin
     # The token as the program will see it: quotes and backslashes taken as fish takes them.
     set -l word (commandline -ct | string unescape)
+    # ~/ and ~user/: host directories, which fish's own directory completion gives with the
+    # ~ kept as typed (a candidate of ours that starts with ~ would be escaped).
+    if string match -q -r -- '^~[^/]*/' "$word"
+        __fish_complete_directories (commandline -ct) ''
+        return
+    end
     TAVO_COMPLETE=fish command $program "$word" 2>/dev/null
 end
 # Kept in order (-k): the program gives it, the history most recent first.

@@ -29,8 +29,9 @@ struct Shell {
     std::vector<std::string> argv;
     const char* setup;  // run at the first prompt; SOURCE stands for the function's file
     std::vector<Tab> tabs;
+    const char* label = nullptr;  // the test's name, when not the shell's
 };
-void PrintTo(const Shell& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Shell& s, std::ostream* os) { *os << (s.label ? s.label : s.name); }
 
 const std::string prompt = "$ ";
 
@@ -55,7 +56,7 @@ protected:
     void SetUp() override
     {
         for (const char* dir : {"tree/shell/completion", "tree/build", "c/src", "c/Sources",
-                                "c/my dir", "d/work", "tmp", "home"})
+                                "c/my dir", "d/work", "tmp", "home/Website", "c/Projects 2024/x"})
             fs::create_directories(root / dir);
         for (const char* file : {"tavo.bash", "tavo.zsh", "tavo.fish", "completion/tavo.bash",
                                  "completion/_tavo", "completion/tavo.fish"})
@@ -82,6 +83,8 @@ TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
     if (!fs::exists("/usr/bin/" + std::string(shell.name)) &&
         !fs::exists("/bin/" + std::string(shell.name)))
         GTEST_SKIP() << shell.name << " is not installed";
+    if (shell.label && !fs::exists("/usr/share/bash-completion/bash_completion"))
+        GTEST_SKIP() << "bash-completion is not installed";
     harness::Options o;
     o.directory = (root / "c").string();
     o.environment = {"TAVO_DRIVES=C:=" + (root / "c").string() + ";D:=" + (root / "d").string(),
@@ -131,7 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
                {"\"C:\\\\my", "\"C:\\\\my dir\\\\\""},
                {"C:\\\\my", "C:\\\\my\\ dir\\\\"},
                {"d", "D\\:\\\\"},
-               {"/s", "/S "}}},
+               {"/s", "/S "},
+               {"\"./Proj", "\"./Projects 2024\"/"},  // as bash completes its own files
+               {"./Pro", "./Projects\\ 2024/"},
+               {"~/W", "~/Website/"}}},
+        // bash with Debian's bash-completion loaded first, as /etc/bash.bashrc loads it.
+        Shell{"bash",
+              {"bash", "--norc", "--noprofile", "-i"},
+              ". /usr/share/bash-completion/bash_completion; . SOURCE",
+              {{"'C:\\sr", "'C:\\src\\'"},
+               {"c:\\\\SR", "c:\\\\src\\\\"},
+               {"./Pro", "./Projects\\ 2024/"},
+               {"~/W", "~/Website/"}},
+              "bash_completion"},
         Shell{"zsh",
               {"zsh", "-f", "-i"},
               "autoload -Uz compinit; compinit -u -D; source SOURCE",
@@ -140,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                {"'C:\\my", "'C:\\my dir\\"},
                {"C:\\\\my", "C:\\\\my\\ dir\\\\"},
                {"d", "D:\\\\"},
-               {"/s", "/S "}}},
+               {"/s", "/S "},
+               {"./Pro", "./Projects\\ 2024/"},
+               {"~/W", "~/Website/"}}},
         Shell{"fish",
               {"fish", "--no-config", "-i"},
               "function fish_prompt; echo -n '$ '; end; set -g fish_autosuggestion_enabled 0; "
@@ -150,8 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                {"'C:\\\\my", "'C:\\\\my dir\\\\' "},
                {"C:\\\\my", "C:\\\\my\\ dir\\\\ "},
                {"d", "D:\\\\ "},
-               {"/s", "/S "}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+               {"/s", "/S "},
+               {"./Pro", "./Projects\\ 2024/"},
+               {"~/W", "~/Website/"}}}),
+    [](const auto& info) {
+        return std::string(info.param.label ? info.param.label : info.param.name);
+    });
 
 // zsh: tavo /? needs no quotes (the function is noglob), where zsh would say "no matches".
 TEST(ZshFunction, SlashQuestionMarkIsNotAPattern)

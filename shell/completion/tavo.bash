@@ -56,6 +56,14 @@ _tavo() {
         eval "home=$tilde"
         [ "$home" = "$tilde" ] && tilde='' || word=$home${word#"$tilde"}
     fi
+    # A word whose quote is closed ('C:\src\' after a first Tab) would be given back
+    # unquoted, every backslash and the colon escaped: it keeps its quotes instead.
+    local closed=''
+    if ((${#cur} > 1)) && [[ -z $lead && $cur == \'*\' && ${cur:1:${#cur}-2} != *\'* ]]; then
+        closed=single
+    elif ((${#cur} > 1)) && [[ -z $lead && $cur == \"*\" ]]; then
+        closed=double
+    fi
     COMPREPLY=()
     local directory=''
     while IFS= read -r candidate; do
@@ -67,8 +75,14 @@ _tavo() {
         elif [[ $candidate == *\\ ]]; then
             directory=1
         fi
+        case $closed in
+        single) candidate="'${candidate//\'/\'\\\'\'}'" ;;
+        double) candidate=${candidate//\\/\\\\} candidate=${candidate//\"/\\\"}
+            candidate=${candidate//\$/\\\$} candidate="\"${candidate//\`/\\\`}\"" ;;
+        esac
         COMPREPLY+=("${candidate:skip}")
     done < <(TAVO_COMPLETE=bash command "${__tavo_bin:-tavo}" "$word" 2>/dev/null)
+    [ -n "$closed" ] && compopt -o noquote 2>/dev/null
     # A directory is completed without a space after it, so that the next name can follow.
     if ((${#COMPREPLY[@]} == 1)) && [ -z "$directory" ]; then
         compopt +o nospace 2>/dev/null

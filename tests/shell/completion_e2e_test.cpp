@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
               {"bash", "--norc", "--noprofile", "-i"},
               ". SOURCE",
               {{"'C:\\sr", "'C:\\src\\'"},
+               {"'C:\\src\\'", "'C:\\src\\'"},  // a second Tab: nothing below it
+               {"'C:\\Projects 2024\\'", "'C:\\Projects 2024\\x\\'"},  // a second Tab
+               {"\"C:\\\\Projects 2024\\\\\"", "\"C:\\\\Projects 2024\\\\x\\\\\""},
                {"c:\\\\SR", "c:\\\\src\\\\"},
                {"\"C:\\\\my", "\"C:\\\\my dir\\\\\""},
                {"C:\\\\my", "C:\\\\my\\ dir\\\\"},
@@ -143,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"bash", "--norc", "--noprofile", "-i"},
               ". /usr/share/bash-completion/bash_completion; . SOURCE",
               {{"'C:\\sr", "'C:\\src\\'"},
+               {"'C:\\Projects 2024\\'", "'C:\\Projects 2024\\x\\'"},
                {"c:\\\\SR", "c:\\\\src\\\\"},
                {"./Pro", "./Projects\\ 2024/"},
                {"~/W", "~/Website/"}},

@@ -16,7 +16,21 @@ function __tavo_complete_word --description 'Candidates for the word tavo is to 
         __fish_complete_directories (commandline -ct) ''
         return
     end
-    TAVO_COMPLETE=fish command $program "$word" 2>/dev/null
+    # fish keeps an open quote only for a candidate that extends the token as typed; one that
+    # differs in case would replace the token unquoted. In a quoted token the typed part
+    # keeps the case it was typed in, so that the quote stays.
+    if not string match -q -r -- '^[\'"]' (commandline -ct)
+        TAVO_COMPLETE=fish command $program "$word" 2>/dev/null
+        return
+    end
+    set -l typed (string length -- "$word")
+    for candidate in (TAVO_COMPLETE=fish command $program "$word" 2>/dev/null)
+        if test "$typed" -gt 0; and test (string lower -- (string sub -l $typed -- "$candidate")) = (string lower -- "$word")
+            printf '%s\n' "$word"(string sub -s (math $typed + 1) -- "$candidate")
+        else
+            printf '%s\n' "$candidate"
+        end
+    end
 end
 # Kept in order (-k): the program gives it, the history most recent first.
 complete -c tavo -f -k -a '(__tavo_complete_word)'

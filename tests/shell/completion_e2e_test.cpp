@@ -169,6 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
               {{"'C:\\\\sr", "'C:\\\\src\\\\' "},
                {"c:\\\\SR", "C:\\\\src\\\\ "},
                {"'C:\\\\my", "'C:\\\\my dir\\\\' "},
+               {"\"C:\\\\my", "\"C:\\\\my dir\\\\\" "},
+               {"'C:\\\\sr", "'C:\\\\src\\\\' "},
+               {"'./Pro", "'./Projects 2024/"},  // open, as fish leaves its own directories
+               {"'d", "'d:\\\\' "},  // the quote kept, the typed part as typed
+               {"'c:\\\\SR", "'c:\\\\SRc\\\\' "},
+               {"'C:\\\\Pro", "'C:\\\\Projects 2024\\\\' "},
                {"C:\\\\my", "C:\\\\my\\ dir\\\\ "},
                {"d", "D:\\\\ "},
                {"/s", "/S "},

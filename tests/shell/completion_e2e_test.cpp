@@ -4,6 +4,9 @@
 // must read as the shell quotes the completed DOS path, with the cursor at its end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -46,6 +49,35 @@ bool line_is(const Session& s, const std::string& line)
     const harness::Position at = s.cursor();
     const std::string shown = line.substr(0, line.find_last_not_of(' ') + 1);  // as row_text
     return s.row_text(at.row) == shown && at.col == int(line.size());
+}
+
+// A throwaway user whose home is `home`, for ~user/ (as root only; removed at the end).
+class OtherUser {
+public:
+    explicit OtherUser(const fs::path& home)
+    {
+        if (::geteuid() != 0 || ::system("command -v useradd >/dev/null 2>&1") != 0)
+            return;
+        const std::string candidate = "tavoc" + std::to_string(::getpid());
+        const std::string command = "useradd -M -d '" + home.string() + "' -s /bin/false " +
+                                    candidate + " >/dev/null 2>&1";
+        if (::system(command.c_str()) == 0)
+            name = candidate;
+    }
+    ~OtherUser()
+    {
+        if (!name.empty())
+            (void)::system(("userdel " + name + " >/dev/null 2>&1").c_str());
+    }
+    std::string name;  // empty: none could be made
+};
+
+// `text` with USER standing for the other user's name.
+std::string with_user(std::string text, const std::string& user)
+{
+    if (auto at = text.find("USER"); at != std::string::npos)
+        text.replace(at, 4, user);
+    return text;
 }
 
 class CompletionInShell : public ::testing::TestWithParam<Shell> {
@@ -100,14 +132,20 @@ TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
     s.send(setup + "; echo READY\r");
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "\nREADY"); })) << s.screen_text();
 
+    fs::create_directories(root / "other" / "Docs");
+    const OtherUser other(root / "other");
     for (const Tab& tab : shell.tabs) {
+        const std::string typed = with_user(tab.typed, other.name);
+        const std::string expected = with_user(tab.expected, other.name);
+        if (typed != tab.typed && other.name.empty())
+            continue;  // no other user to complete ~user/ for
         ASSERT_TRUE(fresh_line(s)) << s.screen_text();
-        s.send(std::string("tavo ") + tab.typed);
-        ASSERT_TRUE(s.wait_for([&] { return line_is(s, prompt + "tavo " + tab.typed); }))
+        s.send("tavo " + typed);
+        ASSERT_TRUE(s.wait_for([&] { return line_is(s, prompt + "tavo " + typed); }))
             << s.screen_text();
         s.press(Key::tab);
-        EXPECT_TRUE(s.wait_for([&] { return line_is(s, prompt + "tavo " + tab.expected); }))
-            << "typed [" << tab.typed << "], expected [" << tab.expected << "], screen:\n"
+        EXPECT_TRUE(s.wait_for([&] { return line_is(s, prompt + "tavo " + expected); }))
+            << "typed [" << typed << "], expected [" << expected << "], screen:\n"
             << s.screen_text();
     }
 
@@ -140,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"/s", "/S "},
                {"\"./Proj", "\"./Projects 2024\"/"},  // as bash completes its own files
                {"./Pro", "./Projects\\ 2024/"},
-               {"~/W", "~/Website/"}}},
+               {"~/W", "~/Website/"},
+               {"~USER/D", "~USER/Docs/"}}},
         // bash with Debian's bash-completion loaded first, as /etc/bash.bashrc loads it.
         Shell{"bash",
               {"bash", "--norc", "--noprofile", "-i"},
@@ -149,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"'C:\\Projects 2024\\'", "'C:\\Projects 2024\\x\\'"},
                {"c:\\\\SR", "c:\\\\src\\\\"},
                {"./Pro", "./Projects\\ 2024/"},
-               {"~/W", "~/Website/"}},
+               {"~/W", "~/Website/"},
+               {"~USER/D", "~USER/Docs/"}},
               "bash_completion"},
         Shell{"zsh",
               {"zsh", "-f", "-i"},
@@ -161,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"d", "D:\\\\"},
                {"/s", "/S "},
                {"./Pro", "./Projects\\ 2024/"},
-               {"~/W", "~/Website/"}}},
+               {"~/W", "~/Website/"},
+               {"~USER/D", "~USER/Docs/"}}},
         Shell{"fish",
               {"fish", "--no-config", "-i"},
               "function fish_prompt; echo -n '$ '; end; set -g fish_autosuggestion_enabled 0; "
@@ -179,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"d", "D:\\\\ "},
                {"/s", "/S "},
                {"./Pro", "./Projects\\ 2024/"},
-               {"~/W", "~/Website/"}}}),
+               {"~/W", "~/Website/"},
+               {"~USER/D", "~USER/Docs/"}}}),
     [](const auto& info) {
         return std::string(info.param.label ? info.param.label : info.param.name);
     });

@@ -2,6 +2,7 @@
 // each note, the status that confirms the failure it explains and the text.
 #include "hints.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -160,8 +161,13 @@ bool moved_without_function()
     const char* file = std::getenv("TAVO_CD_FILE");
     if (file || ::isatty(STDERR_FILENO) != 1)
         return false;
+    // Compared as files: a drive root reached through a link names the same directory
+    // by another path.
     const std::string there = handoff_host_directory();
-    return !there.empty() && there != start_host_directory();
+    struct stat moved_to, started_in;
+    return !there.empty() && ::stat(there.c_str(), &moved_to) == 0 &&
+           ::stat(start_host_directory().c_str(), &started_in) == 0 &&
+           (moved_to.st_dev != started_in.st_dev || moved_to.st_ino != started_in.st_ino);
 }
 
 // The drive map with one more drive, on a free letter, for `host_path`.

@@ -97,11 +97,12 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The directory the shell is in, as the shell names it: the DOS layer's current directory
-// (which keeps $PWD's symbolic links), else what the kernel says.
+// The directory the shell is in, as the shell names it: where the DOS layer started ($PWD,
+// which keeps the shell's symbolic links; not the directory above one too deep for DOS),
+// else what the kernel says.
 std::string working_directory()
 {
-    std::string here = current_host_directory();
+    std::string here = start_host_directory();
     if (!here.empty())
         return here;
     char buffer[PATH_MAX];

@@ -323,6 +323,11 @@ TEST_F(Boundary, DirectoryTooLongForDosSaysItsLengthAndTheLimit)
         EXPECT_EQ(result.errors, started) << what;
         EXPECT_EQ(goes_to(), tree.path(row.goes_to)) << what;
     }
+    // A relative host path is taken from the shell's directory, not from the one DOS is in.
+    Finished relative = run({"./nope"}, below);
+    EXPECT_NE(relative.output.find("\\DIRECTORY12\\NOPE' ***"), std::string::npos)
+        << relative.output;
+    EXPECT_EQ(relative.status, 3);
     // Entering it fails as a change fails, and the shell stays where it was.
     Finished into = run({dos}, "d/work");
     std::string typed = dos;

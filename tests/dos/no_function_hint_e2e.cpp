@@ -84,4 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/bin/bash", {}, {}, ""}, Case{"/bin/bash", {"C:\\NOPE"}, {}, ""},
         Case{"/bin/bash", {"C:\\SRC"}, {"TAVO_CD_FILE=/dev/null"}, ""}));
 
+// A drive root reached through a link names the shell's directory by another path: that
+// is no move.
+TEST(NoFunctionLinkedRoot, AnotherPathToTheSameDirectoryIsNoMove)
+{
+    TempTree tree;
+    tree.mkdir("c/src");
+    fs::create_directory_symlink(tree.path("c"), tree.path("link"));
+    harness::Options options;
+    options.cols = 400;
+    options.directory = tree.path("c/src");
+    options.environment = {"HOME=" + tree.path("c"), "TAVO_DRIVES=C:=" + tree.path("link"),
+                           "SHELL=/bin/bash", "PWD=" + tree.path("c/src")};
+    harness::Session session({TAVO_BINARY}, options);
+    ASSERT_TRUE(session.wait_exit().has_value()) << "the program did not end";
+    EXPECT_NE(session.screen_text().find("Current directory is C:\\src"), std::string::npos)
+        << session.screen_text();
+    EXPECT_EQ(session.screen_text().find("cannot move its shell"), std::string::npos)
+        << session.screen_text();
+}
+
 }  // namespace

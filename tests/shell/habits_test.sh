@@ -40,6 +40,11 @@ tavo >"$OUT/deep_output" 2>"$OUT/deep_hint"; printf '%s %s' $? "$PWD" >"$OUT/in_
 tavo .. >/dev/null 2>&1; printf '%s %s' $? "$PWD" >"$OUT/deep_up"
 builtin cd -- "$DEEP"
 tavo ~ >/dev/null 2>&1; printf '%s %s' $? "$PWD" >"$OUT/deep_home"
+builtin cd -- "$D/work"
+tavo ~/nosuchdir >"$OUT/missing_output" || printf '%s %s' $? "$PWD" >"$OUT/missing"
+tavo '~/src' >/dev/null; printf '%s %s' $? "$PWD" >"$OUT/quoted_tilde"
+TAVO_QUIET=1 tavo "$D/work" >"$OUT/quiet_out" 2>"$OUT/quiet_err"; printf '%s %s' $? "$PWD" >"$OUT/quiet"
+TAVO_QUIET=1 tavo 'C:\NOPE' >"$OUT/quiet_fail_out" 2>"$OUT/quiet_fail_err" || printf '%s' $? >"$OUT/quiet_fail"
 echo end >"$OUT/end"
 BODY
     ;;
@@ -59,6 +64,11 @@ tavo >$OUT/deep_output 2>$OUT/deep_hint; printf '%s %s' $status $PWD >$OUT/in_de
 tavo .. >/dev/null 2>&1; printf '%s %s' $status $PWD >$OUT/deep_up
 builtin cd -- $DEEP
 tavo ~ >/dev/null 2>&1; printf '%s %s' $status $PWD >$OUT/deep_home
+builtin cd -- $D/work
+tavo ~/nosuchdir >$OUT/missing_output; or printf '%s %s' $status $PWD >$OUT/missing
+tavo '~/src' >/dev/null; printf '%s %s' $status $PWD >$OUT/quoted_tilde
+TAVO_QUIET=1 tavo $D/work >$OUT/quiet_out 2>$OUT/quiet_err; printf '%s %s' $status $PWD >$OUT/quiet
+TAVO_QUIET=1 tavo 'C:\\NOPE' >$OUT/quiet_fail_out 2>$OUT/quiet_fail_err; or printf '%s' $status >$OUT/quiet_fail
 echo end >$OUT/end
 BODY
     ;;
@@ -83,6 +93,19 @@ Current directory is $dos_above" "DOS starts above a directory too deep"
 expect in_deep "0 $deep" "a run that changes nothing leaves the shell in the deep directory"
 expect deep_up "0 ${above%/*}" "tavo .. from a deep directory goes above the named one"
 expect deep_home "0 $work/c" "tavo ~ from a deep directory"
+expect missing "3 $work/d/work" "a host path whose directory does not exist fails as a missing directory"
+expect missing_output "TAVO 1.0 - change drive and directory, and back again
+
+*** Could not change to directory in 'C:\\NOSUCHDIR' ***" "the missing directory as DOS names it"
+expect quoted_tilde "0 $work/c/src" "a quoted ~ expanded as the shell would have"
+expect quiet "0 $work/d/work" "TAVO_QUIET=1: a success moves the shell"
+expect quiet_out "" "TAVO_QUIET=1: nothing on standard output after a success"
+expect quiet_err "" "TAVO_QUIET=1: nothing on standard error after a success"
+expect quiet_fail "3" "TAVO_QUIET=1: a failure keeps its status"
+expect quiet_fail_out "" "TAVO_QUIET=1: nothing on standard output after a failure"
+expect quiet_fail_err "TAVO 1.0 - change drive and directory, and back again
+
+*** Could not change to directory in 'C:\\NOPE' ***" "TAVO_QUIET=1: the failure on standard error"
 expect end "end" "the script ran to its end"
 if [ "$failures" -ne 0 ]; then
     echo "--- shell output"; cat -- "$work/log"

@@ -16,7 +16,7 @@ char start_directory[128];
 namespace {
 
 #define TAVO_USAGE_TEXT                                                                            \
-    "\n\n\t\tTAVO: change to a drive and directory, and back again.  Free program.\n\n"            \
+    "\n\n\t\tTAVO: change to a drive and directory and back.  Free program.\n\n"                   \
     "Usage: TAVO [/C:prog] {path | /A | /B | /S}\n\n"                                              \
     "path\t\tChange to this drive and directory; store current path\n"                             \
     "/C:prog\t\tUse 'prog' to switch to 'path'\n"                                                  \
@@ -24,7 +24,7 @@ namespace {
     "/B\t\tMove back to the previous drive/directory\n"                                            \
     "/S\t\tSelect a previous drive/directory from a list\n"                                        \
     "\n"                                                                                           \
-    "For more information, see TAVO.TXT\n"
+    "For more information, see TAVO.TXT among the program's documentation\n"
 
 // FNV-1a over the bytes of a text.
 constexpr std::uint32_t checksum(const char* text)
@@ -36,7 +36,7 @@ constexpr std::uint32_t checksum(const char* text)
 }
 
 // Written down once the text was final: a change to the text must change this number too.
-constexpr std::uint32_t usage_checksum = 0x21b8afd7u;
+constexpr std::uint32_t usage_checksum = 0x3147c46cu;
 static_assert(checksum(TAVO_USAGE_TEXT) == usage_checksum,
               "the usage text and its checksum differ");
 

@@ -21,10 +21,9 @@ int main(int argc, char** argv)
     if (const char* shell = dos::completion_shell())
         return dos::complete_word(shell, argc, argv);
     dos::Arguments arguments = dos::take_host_arguments(argc, argv);
-    if (dos::apply_shell_habits(arguments)) {  // --version
-        std::printf("%s\n", banner);
+    // --version and --help are answered there; a damaged usage text is left to the program.
+    if (dos::apply_shell_habits(arguments, banner, usage_intact() ? usage_text : nullptr))
         return exit_success;
-    }
     dos::name_host_directories(arguments);
     dos::typed_arguments_to_code_page(arguments);
     bios_reset();

@@ -46,8 +46,9 @@ tavo() {
     [ "$status" -eq 137 ] && __tavo_restore_tty
     # The directory, then the other drives' directories (one "C:\src" line each), for the
     # next run: the whole file in one read, then split.
+    # read ends with status 1 at the end of the file: kept out of the status (set -e).
     local text=''
-    IFS= read -r -d '' text <"$file"
+    IFS= read -r -d '' text <"$file" || :
     [ "$file" = "$__tavo_file" ] || command rm -f -- "$file"
     dir=${text%%$'\n'*} dirs=${text#*$'\n'}
     dirs=${dirs%$'\n'}

@@ -42,6 +42,14 @@ int current = 0;
 // The host directory this run last made the process's working directory (empty before the
 // first change): only the program's own changes move it, so going there again needs no call.
 std::string working_host_directory;
+// Where the shell stood at the start, and, when DOS could not name so deep a directory, the
+// directory above it that DOS started in instead (empty otherwise).
+std::string start_host;
+std::string started_above;
+
+// The longest current directory DOS keeps, as its DOS path ("C:\..."): a PC never stands
+// deeper than it can name, so a change below it fails as a missing directory does.
+constexpr std::size_t longest_directory = 127;
 
 // Makes `host_path` the process's working directory.
 bool enter_host_directory(const std::string& host_path)
@@ -169,6 +177,22 @@ HostNaming dos_names(const std::string& path, int& drive, Components& names)
     return HostNaming::named;
 }
 
+// "C:\src\x": host names below the root of drive `drive` as DOS names them, with the drive;
+// empty when DOS cannot name them.
+std::string dos_directory_of(int drive, const Components& names)
+{
+    std::string below;
+    if (!join_dos(drives[drive].root, names, below))
+        return "";
+    return std::string(1, letter_of(drive)) + ":" + below;
+}
+
+// The DOS path of `names` below the root of drive `drive` is too long to be current.
+bool too_deep(int drive, const Components& names)
+{
+    return dos_directory_of(drive, names).size() > longest_directory;
+}
+
 // ---- The drive map -------------------------------------------------------------------
 
 bool parse_entry(const std::string& entry, std::string& error)
@@ -238,7 +262,7 @@ bool parse_map(const std::string& map, std::string& error)
 // The home directory of the user from /etc/passwd, read directly: the program is linked
 // statically, where the C library's user look-up would need its shared libraries (NSS).
 // Users known only to a directory service (LDAP) are not found there: then "/".
-std::string passwd_home(unsigned uid)
+std::string passwd_home(std::size_t field, const std::string& value)
 {
     std::FILE* file = std::fopen("/etc/passwd", "re");
     if (!file)
@@ -255,21 +279,31 @@ std::string passwd_home(unsigned uid)
             else
                 fields.back() += *c;
         }
-        if (fields.size() >= 6 && fields[2] == std::to_string(uid))
+        if (fields.size() >= 6 && fields[field] == value)
             home = fields[5];
     }
     std::fclose(file);
     return home;
 }
 
+}  // namespace
+
 std::string home_directory()
 {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/')
         return home;
-    std::string entry = passwd_home(::getuid());
+    std::string entry = passwd_home(2, std::to_string(::getuid()));
     return !entry.empty() && entry[0] == '/' ? entry : "/";
 }
+
+std::string home_directory_of(const std::string& user)
+{
+    std::string entry = user.empty() ? "" : passwd_home(0, user);
+    return !entry.empty() && entry[0] == '/' ? entry : "";
+}
+
+namespace {
 
 void default_map()
 {
@@ -294,7 +328,7 @@ void take_drive_line(const std::string& line)
     if (line.size() < 3 || !is_letter(line[0]) || line[1] != ':' || line[2] != '\\')
         return;
     Resolved place;
-    if (!resolve(line.c_str(), place) || !is_directory(place.host_path))
+    if (!resolve(line.c_str(), place) || !is_directory(place.host_path) || too_deep(place.drive, place.names))
         return;
     drives[place.drive].directory = place.names;
     drives[place.drive].known = true;
@@ -322,9 +356,34 @@ HostNaming take_host_directory(const std::string& path, int& drive)
     const HostNaming naming = dos_names(path, drive, names);
     if (naming != HostNaming::named)
         return naming;
+    if (too_deep(drive, names))
+        return HostNaming::unnameable;
     drives[drive].directory = names;
     drives[drive].known = true;
     current = drive;
+    return naming;
+}
+
+// The directory the shell stands in, made current as take_host_directory does; one too
+// deep for DOS to name is left for the deepest directory above it that DOS can name, which
+// becomes the process's working directory too, so that every command works from there.
+HostNaming take_start_directory(const std::string& path, int& drive)
+{
+    Components names;
+    const HostNaming naming = dos_names(path, drive, names);
+    if (naming != HostNaming::named || !too_deep(drive, names))
+        return take_host_directory(path, drive);
+    const std::string deep = dos_directory_of(drive, names);
+    while (too_deep(drive, names))
+        names.pop_back();
+    const std::string above = join_host(drives[drive].root, names);
+    if (!enter_host_directory(above))
+        return HostNaming::unnameable;
+    drives[drive].directory = names;
+    drives[drive].known = true;
+    current = drive;
+    started_above = above;
+    note_started_above(deep, longest_directory, dos_directory_of(drive, names));
     return naming;
 }
 
@@ -411,8 +470,10 @@ bool boot(std::string& error)
             take_drive_line(line);
 
     std::string start = working_directory();
+    start_host = start;
+    started_above.clear();
     int drive = 0;
-    const HostNaming naming = take_host_directory(start, drive);
+    const HostNaming naming = take_start_directory(start, drive);
     if (naming != HostNaming::named) {
         // DOS cannot name where the program started: the current directory is unreadable.
         if (naming == HostNaming::unnameable)
@@ -637,6 +698,12 @@ int chdir(const char* path)
     int result = device_call(drive, false, [&] {
         if (!resolve(path, place))
             return -1;
+        if (place.found && too_deep(place.drive, place.names)) {
+            note_directory_too_deep(std::string(1, letter_of(place.drive)) + ":" + place.dos_path,
+                                    longest_directory, place.host_path);
+            last_error = error_path_not_found;
+            return -1;
+        }
         // The process's own working directory follows the current drive's; the host's
         // chdir tells whether the place is a directory, which is looked at only if it fails.
         if (place.found && place.drive == current) {
@@ -700,6 +767,14 @@ std::string current_host_directory()
     if (!mapped(current) || !drives[current].known)
         return "";
     return join_host(drives[current].root, drives[current].directory);
+}
+
+std::string start_host_directory() { return start_host; }
+
+std::string handoff_host_directory()
+{
+    const std::string here = current_host_directory();
+    return !started_above.empty() && here == started_above ? start_host : here;
 }
 
 bool adopt_handoff(const std::string& text)

@@ -53,6 +53,15 @@ char free_drive_letter();
 std::string drive_directories();
 // Host path of the current drive's current directory; empty when DOS cannot name it.
 std::string current_host_directory();
+// The user's home directory: $HOME, else the user's entry of /etc/passwd, else "/".
+std::string home_directory();
+// The home directory of the user named `user` in /etc/passwd; empty when there is none.
+std::string home_directory_of(const std::string& user);
+// The host directory the program started in: the shell's working directory ($PWD).
+std::string start_host_directory();
+// What the shell is to be told at the exit: the current directory, except that a start in
+// a directory too deep for DOS, left for the one above it, is not a move of its own.
+std::string handoff_host_directory();
 // Takes what a path-changer left in its hand-off file: per-drive "C:\src" lines, and a
 // first line naming the directory that becomes current, as a host path ("/srv/x", named
 // by the drive with the deepest root) or a DOS path ("D:\WORK"). Lines that name no

@@ -25,6 +25,18 @@ int routine_count = 0;
 bool ending = false;
 bool line_open = false;  // standard output ends in the middle of a line
 
+// TAVO_QUIET=1: console output is held back; a run that succeeds shows none of it, one that
+// fails shows all of it on standard error, where a script's own output does not mix with it.
+bool quiet()
+{
+    static const bool on = [] {
+        const char* value = std::getenv("TAVO_QUIET");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    return on;
+}
+std::string held;  // console output held back in quiet mode, code-page text
+
 bool stdout_is_terminal()
 {
     static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
@@ -55,6 +67,18 @@ void end_open_line()
         write_out("\n", 1);
 }
 
+// Quiet mode at the exit: the output held back goes to standard error when the run failed.
+void release_held(int code)
+{
+    if (code == 0 || held.empty())
+        return;
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    std::string text = codepage::to_host(held, terminal);
+    if (terminal && text.back() != '\n')
+        text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 // A run that could not hand its directory to the shell has not done what it said: the
 // history may record a move the shell never makes. It says so on standard error and, unless
 // it already failed, ends with the status of a file that cannot be written.
@@ -65,13 +89,14 @@ void end_open_line()
     end_open_line();
     std::fflush(nullptr);  // standard output and any stream still open
     std::string reason;
-    if (!handoff_write(current_host_directory(), drive_directories(), reason)) {
+    if (!handoff_write(handoff_host_directory(), drive_directories(), reason)) {
         const char* name = std::getenv("TAVO_CD_FILE");
         std::fprintf(stderr, "tavo: cannot write the hand-off file %s (TAVO_CD_FILE): %s\n",
                      codepage::shown(name ? name : "").c_str(), reason.c_str());
         if (code == 0)
             code = exit_cannot_open;
     }
+    release_held(code);
     print_hints(code);
     ::_exit(code);
 }
@@ -89,6 +114,11 @@ int printf(const char* format, ...)
     if (length > 0) {
         std::string text(std::size_t(length), '\0');
         std::vsnprintf(text.data(), text.size() + 1, format, again);
+        if (quiet()) {
+            held += text;
+            va_end(again);
+            return length;
+        }
         // Console output reaches the host in its charset; a terminal never gets a raw control
         // byte of a name or of the history (shown as the screen would show it).
         const std::string host = codepage::to_host(text, stdout_is_terminal());

@@ -2,9 +2,13 @@
 // each note, the status that confirms the failure it explains and the text.
 #include "hints.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "codepage.h"
@@ -27,6 +31,13 @@ struct Notes {
     std::string foreign;  // host path of a file the program would not write over
     // Each name refused for standing for more than one entry, with those entries.
     std::vector<std::string> clashes;
+    std::string too_deep_path;    // the DOS form of a directory a change could not enter
+    std::size_t too_deep_limit = 0;
+    std::string too_deep_host;
+    std::string deep_start;  // the DOS form of a start directory too deep to be current
+    std::size_t deep_limit = 0;
+    std::string started_above;  // where DOS started instead
+    char unmapped = 0;          // a drive letter of the command line that no drive has
 };
 Notes notes;
 
@@ -68,6 +79,127 @@ constexpr const char* clash_hint =
     "tavo: %s names no entry: its folder holds more than one by that name, ignoring case as "
     "a PC does: %s\n";
 constexpr std::size_t clashes_kept = 4;
+
+constexpr const char* too_deep_hint =
+    "tavo: the directory is %zu characters long as a DOS path, over the limit of %zu:\n"
+    "tavo:   %s\n";
+constexpr const char* started_above_hint =
+    "tavo: the current directory is %zu characters long as a DOS path, over the limit of "
+    "%zu: DOS starts in %s, the deepest directory above it that it can name\n";
+constexpr const char* unmapped_hint =
+    "tavo: the drive map has no drive %c: (TAVO_DRIVES=%s); give it a host directory, as "
+    "in: export TAVO_DRIVES=%s\n";
+constexpr const char* unmapped_unshown_hint =
+    "tavo: the drive map has no drive %c:; give it a host directory in TAVO_DRIVES\n";
+constexpr const char* no_function_hint =
+    "tavo: a program cannot move its shell, so this one stays where it was; to let tavo "
+    "move it, add this line to %s:  %s\n";
+constexpr const char* no_function_other_hint =
+    "tavo: a program cannot move its shell, so this one stays where it was; the shell "
+    "functions that let tavo move it are in %s (tavo.bash, tavo.zsh, tavo.fish)\n";
+
+}  // namespace
+
+std::string program_folder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return "";
+    std::string program(buffer, std::size_t(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+std::string shell_folder()
+{
+    char buffer[PATH_MAX];
+    const std::string folder = program_folder();
+    if (folder.empty())
+        return "";
+    for (const char* place : {"/../share/tavo", "/../shell"}) {
+        std::string candidate = folder + place;
+        if (::access((candidate + "/tavo.bash").c_str(), R_OK) == 0 &&
+            ::realpath(candidate.c_str(), buffer))
+            return buffer;
+    }
+    return "";
+}
+
+namespace {
+
+// `text` quoted for a POSIX shell (bash, zsh) or for fish, whatever it holds.
+std::string quoted(const std::string& text, bool fish)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += fish ? "\\'" : "'\\''";
+        else if (c == '\\' && fish)
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+bool shell_load_line(const std::string& shell, const std::string& folder, std::string& rc,
+               std::string& line)
+{
+    const std::string tilde = "~";
+    if (shell == "bash") {
+        rc = tilde + "/.bashrc";
+        line = ". " + quoted(folder + "/tavo.bash", false);
+    } else if (shell == "zsh") {
+        const char* zdotdir = std::getenv("ZDOTDIR");
+        rc = zdotdir && *zdotdir ? std::string(zdotdir) + "/.zshrc" : tilde + "/.zshrc";
+        line = "source " + quoted(folder + "/tavo.zsh", false);
+    } else if (shell == "fish") {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        rc = config && *config ? std::string(config) + "/fish/config.fish"
+                               : tilde + "/.config/fish/config.fish";
+        line = "source " + quoted(folder + "/tavo.fish", true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The run moved DOS, but with no hand-off file the shell stays: the line that loads the
+// shell function for the user's shell ($SHELL), where this program's shell files are.
+void print_no_function_hint()
+{
+    std::string folder = shell_folder();
+    if (folder.empty())
+        folder = "the shell folder of the tavo sources";
+    const char* shell_path = std::getenv("SHELL");
+    std::string shell = shell_path ? shell_path : "";
+    shell = shell.substr(shell.rfind('/') + 1);
+    std::string rc, line;
+    if (shell_load_line(shell, folder, rc, line))
+        std::fprintf(stderr, no_function_hint, codepage::shown(rc).c_str(),
+                     codepage::shown(line).c_str());
+    else
+        std::fprintf(stderr, no_function_other_hint, codepage::shown(folder).c_str());
+}
+
+// Whether the run would have moved its caller, had there been a shell function to tell.
+bool moved_without_function()
+{
+    const char* file = std::getenv("TAVO_CD_FILE");
+    if (file || ::isatty(STDERR_FILENO) != 1)
+        return false;
+    // Compared as files: a drive root reached through a link names the same directory
+    // by another path.
+    const std::string there = handoff_host_directory();
+    struct stat moved_to, started_in;
+    return !there.empty() && ::stat(there.c_str(), &moved_to) == 0 &&
+           ::stat(start_host_directory().c_str(), &started_in) == 0 &&
+           (moved_to.st_dev != started_in.st_dev || moved_to.st_ino != started_in.st_ino);
+}
 
 // The drive map with one more drive, on a free letter, for `host_path`.
 std::string map_with(const std::string& host_path)
@@ -115,6 +247,18 @@ void print_drive_line(const std::string& host_path, const char* advice)
         std::fprintf(stderr, unshown_line, advice);
     else
         std::fprintf(stderr, paste_line, advice, word.c_str());
+}
+
+// A drive letter the map lacks: the map as it is and with that drive added, each as a word
+// for the shell, when both reach the user byte for byte.
+void print_unmapped_hint(char letter)
+{
+    const std::string map = shell_word(drive_map_text());
+    const std::string line = shell_word(drive_map_text() + ";" + letter + ":=/path/to/dir");
+    if (codepage::shown(map) == map && codepage::shown(line) == line)
+        std::fprintf(stderr, unmapped_hint, letter, map.c_str(), line.c_str());
+    else
+        std::fprintf(stderr, unmapped_unshown_hint, letter);
 }
 
 }  // namespace
@@ -173,10 +317,41 @@ void note_name_clash(const std::string& dos_directory, const std::string& name,
         notes.clashes.emplace_back(text);
 }
 
+void note_directory_too_deep(const std::string& dos_path, std::size_t limit,
+                             const std::string& host_path)
+{
+    notes.too_deep_path = dos_path;
+    notes.too_deep_limit = limit;
+    notes.too_deep_host = host_path;
+}
+
+void note_started_above(const std::string& deep, std::size_t limit, const std::string& above)
+{
+    notes.deep_start = deep;
+    notes.deep_limit = limit;
+    notes.started_above = above;
+}
+
+void note_unmapped_drive(char letter) { notes.unmapped = letter; }
+
 void print_hints(int status)
 {
-    if (status == exit_success)
+    if (!notes.started_above.empty())
+        std::fprintf(stderr, started_above_hint, notes.deep_start.size(), notes.deep_limit,
+                     codepage::to_host(notes.started_above, true).c_str());
+    if (status == exit_success) {
+        if (moved_without_function())
+            print_no_function_hint();
+        std::fflush(stderr);
         return;
+    }
+    if (status == exit_cannot_change && !notes.too_deep_path.empty()) {
+        std::fprintf(stderr, too_deep_hint, notes.too_deep_path.size(), notes.too_deep_limit,
+                     codepage::to_host(notes.too_deep_path, true).c_str());
+        print_drive_line(notes.too_deep_host, give_deeper_root);
+    }
+    if (status == exit_cannot_change && notes.unmapped != 0)
+        print_unmapped_hint(notes.unmapped);
     if (status == exit_cannot_change && !notes.too_long_path.empty()) {
         std::fprintf(stderr, too_long_hint, notes.too_long_path.size(), notes.too_long_limit,
                      codepage::to_host(notes.too_long_path, true).c_str());

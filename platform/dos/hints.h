@@ -35,6 +35,26 @@ void note_refused_link(const std::string& dos_name, LinkRefusal why, const std::
 // The program would not write over the file at `host_path`: it holds something else.
 void note_foreign_content(const std::string& host_path);
 
+// A change into the directory `host_path` failed: its DOS form `dos_path` would be longer
+// than the `limit` of a current directory.
+void note_directory_too_deep(const std::string& dos_path, std::size_t limit,
+                             const std::string& host_path);
+// The shell stands in a directory whose DOS form `deep` is longer than `limit`: DOS starts
+// in `above`, the deepest directory above it that it can name.
+void note_started_above(const std::string& deep, std::size_t limit, const std::string& above);
+// A drive letter of the command line that the drive map does not hold.
+void note_unmapped_drive(char letter);
+
+// The folder of this program's shell files (share/tavo under its prefix, or the shell
+// folder of the source tree whose build/ holds it); empty when neither is there.
+std::string shell_folder();
+// The folder the running program is in.
+std::string program_folder();
+// For `shell` (bash, zsh, fish): its start-up file and the line that loads the function from
+// `folder`, quoted for that shell. False for another shell.
+bool shell_load_line(const std::string& shell, const std::string& folder, std::string& rc,
+                     std::string& line);
+
 // Writes the hints that apply to an exit with `status` to standard error.
 void print_hints(int status);
 

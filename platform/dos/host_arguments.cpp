@@ -5,34 +5,104 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "codepage.h"
+#include "dos.h"
 #include "drives.h"
 #include "hints.h"
 
 namespace dos {
 namespace {
 
-struct Habit {
+enum class Habit { version, help };
+struct HabitName {
     std::string_view typed;
-    std::string_view means;  // empty: answered before the program runs
+    Habit answer;
 };
-// What a Linux user types first: cd's "-", and the GNU option names for help and version.
-constexpr Habit habits[] = {{"-", "/B"}, {"--help", "/?"}, {"-h", "/?"}, {"--version", ""}};
-static_assert(sizeof habits / sizeof habits[0] == 4);
+// What a Linux user types first: the GNU option names for help and version ("-" is below).
+constexpr HabitName habits[] = {{"--help", Habit::help}, {"-h", Habit::help},
+                                {"--version", Habit::version}};
+static_assert(sizeof habits / sizeof habits[0] == 3);
+
+void print_linux_forms();
+
+constexpr const char* history_file = "C:\\TAVO.DAT";
+constexpr int history_line_bytes = 129;  // as the program reads the history
+constexpr int directory_bytes = 128;     // as the program reads the current directory
+
+// The most recent history entry that is not the current directory (ignoring case, as DOS
+// names match); empty when there is none or no history.
+std::string came_from()
+{
+    char here[directory_bytes];
+    if (!_getcwd(here, sizeof here))
+        return "";
+    File* file = fopen(history_file, "r");
+    if (!file)
+        return "";
+    std::string found;
+    char line[history_line_bytes];
+    for (bool header = true; found.empty() && fgets(line, sizeof line, file); header = false) {
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        if (!header && !text.empty() && !codepage::same_ignoring_case(text, here))
+            found = text;
+    }
+    fclose(file);
+    return found;
+}
+
+// "~", "~/x", "~user" and "~user/x" as the shell expands them; other texts, and a user
+// that does not exist, unchanged.
+std::string expanded_tilde(const std::string& text)
+{
+    if (text.empty() || text[0] != '~')
+        return text;
+    const std::size_t slash = text.find('/');
+    const std::string user = text.substr(1, slash == std::string::npos ? slash : slash - 1);
+    const std::string home = user.empty() ? home_directory() : home_directory_of(user);
+    if (home.empty())
+        return text;
+    return home + (slash == std::string::npos ? "" : text.substr(slash));
+}
+
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A text that can only be meant as a host path, though no directory is there: "./x",
+// "../x", or a relative or absolute path whose first name is an existing directory (so
+// "/Tnothere" stays the switch it spells and "C:/UTIL" a DOS path).
+bool looks_like_host_path(const std::string& text)
+{
+    if (text.rfind("./", 0) == 0 || text.rfind("../", 0) == 0)
+        return true;
+    if (text.find('\\') != std::string::npos)
+        return false;
+    const std::size_t start = text[0] == '/' ? 1 : 0;
+    const std::size_t slash = text.find('/', start);
+    if (slash == std::string::npos || slash == start)
+        return false;
+    const std::string first = text.substr(start, slash - start);
+    if (start == 0 && first.size() == 2 && first[1] == ':' && is_drive_letter(first[0]))
+        return false;
+    struct stat info;
+    return ::stat(text.substr(0, slash).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 bool same_file(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The directory the shell is in, as the shell names it: the DOS layer's current directory
-// (which keeps $PWD's symbolic links), else what the kernel says.
+// The directory the shell is in, as the shell names it: where the DOS layer started ($PWD,
+// which keeps the shell's symbolic links; not the directory above one too deep for DOS),
+// else what the kernel says.
 std::string working_directory()
 {
-    std::string here = current_host_directory();
+    std::string here = start_host_directory();
     if (!here.empty())
         return here;
     char buffer[PATH_MAX];
@@ -54,6 +124,39 @@ std::string host_directory_named_by(const std::string& text)
     return ::realpath(text.c_str(), buffer) ? buffer : "";
 }
 
+// The directory named by a host path that does not exist, as DOS would name it: the DOS path
+// of its deepest existing directory, then the rest of its names as typed (code-page text).
+// Empty when that directory is outside every drive (noted for a hint) or unnameable.
+std::string dos_path_of_missing(const std::string& text)
+{
+    std::string path = tidied_host_path(text[0] == '/' ? text : working_directory() + "/" + text);
+    std::string rest;
+    struct stat info;
+    while (path != "/" && !(::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        const std::size_t slash = path.rfind('/');
+        rest = path.substr(slash + 1) + (rest.empty() ? "" : "\\" + rest);
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    std::string dos_path;
+    switch (name_host_path(path, dos_path)) {
+    case HostNaming::named: break;
+    case HostNaming::outside: note_uncovered_directory(path); return "";
+    case HostNaming::unnameable: return "";
+    }
+    if (rest.empty())
+        return dos_path;
+    return dos_path + (dos_path.back() == '\\' ? "" : "\\") + codepage::from_host(rest);
+}
+
+// A drive letter the drive map lacks, at the start of a DOS path ("Q:", "Q:\\X"): noted,
+// so that a failed change can say how to map it.
+void note_drive_of(const std::string& text)
+{
+    if (text.size() >= 2 && text[1] == ':' && is_drive_letter(text[0]) &&
+        (text.size() == 2 || text[2] == '\\') && drive_root((text[0] | 0x20) - 'a' + 1).empty())
+        note_unmapped_drive(char(text[0] & ~0x20));
+}
+
 }  // namespace
 
 Arguments take_host_arguments(int argc, char** argv)
@@ -66,17 +169,29 @@ Arguments take_host_arguments(int argc, char** argv)
     return arguments;
 }
 
-bool apply_shell_habits(Arguments& arguments)
+bool apply_shell_habits(Arguments& arguments, const char* banner, const char* usage)
 {
     if (arguments.texts.size() != 2)
         return false;
-    for (const Habit& habit : habits) {
+    for (const HabitName& habit : habits) {
         if (arguments.texts[1] != habit.typed)
             continue;
-        if (habit.means.empty())
+        if (habit.answer == Habit::version) {
+            std::printf("%s\n", banner);
             return true;
-        arguments.texts[1] = habit.means;
-        return false;
+        }
+        if (!usage) {
+            arguments.texts[1] = "/?";
+            return false;
+        }
+        std::printf("%s%s", banner, usage);
+        print_linux_forms();
+        return true;
+    }
+    if (arguments.texts[1] == "-") {
+        const std::string back = came_from();
+        arguments.texts[1] = back.empty() ? "/B" : back;
+        arguments.named_by_dos[1] = !back.empty();
     }
     return false;
 }
@@ -84,12 +199,24 @@ bool apply_shell_habits(Arguments& arguments)
 void name_host_directories(Arguments& arguments)
 {
     for (std::size_t i = 1; i < arguments.texts.size(); ++i) {
-        const std::string& text = arguments.texts[i];
+        if (arguments.named_by_dos[i])
+            continue;
+        note_drive_of(arguments.texts[i]);
+        const std::string text = expanded_tilde(arguments.texts[i]);
+        const bool expanded = text != arguments.texts[i];
         if (text.find('/') == std::string::npos)
             continue;
         std::string directory = host_directory_named_by(text);
-        if (directory.empty())
+        if (directory.empty()) {
+            if (!expanded && !looks_like_host_path(text))
+                continue;
+            std::string dos_path = dos_path_of_missing(text);
+            if (!dos_path.empty()) {
+                arguments.texts[i] = dos_path;
+                arguments.named_by_dos[i] = true;
+            }
             continue;
+        }
         std::string dos_path;
         switch (name_host_path(directory, dos_path)) {
         case HostNaming::named:
@@ -108,6 +235,44 @@ void typed_arguments_to_code_page(Arguments& arguments)
         if (!arguments.named_by_dos[i])
             arguments.texts[i] = codepage::from_host(arguments.texts[i]);
 }
+
+namespace {
+
+// The Linux forms, printed after the usage text for --help.
+void print_linux_forms()
+{
+    std::printf("\nOn Linux also:\n"
+                "tavo /srv/x, ./x, ~/x\tA host directory, as DOS names it\n"
+                "tavo -\t\tBack to the directory you came from, as cd - goes\n"
+                "tavo --version\tThe banner alone; --help, -h: this text\n"
+                "TAVO_QUIET=1\tNo output on success; on failure, all on stderr\n");
+    std::string folder = shell_folder();
+    std::printf("\nOnly the shell function can move the shell; load it with one line:\n");
+    if (folder.empty()) {
+        std::printf("  the tavo.bash, tavo.zsh or tavo.fish of the tavo sources' shell folder\n");
+    } else {
+        for (const char* shell : {"bash", "zsh", "fish"}) {
+            std::string rc, line;
+            shell_load_line(shell, folder, rc, line);
+            std::printf("  in %s:\n    %s\n", rc.c_str(), line.c_str());
+        }
+    }
+    const std::string here = program_folder();
+    std::string manual;
+    for (const char* place : {"/../share/doc/tavo/TAVO.TXT", "/TAVO.TXT"}) {
+        char buffer[PATH_MAX];
+        if (manual.empty() && !here.empty() && ::access((here + place).c_str(), R_OK) == 0 &&
+            ::realpath((here + place).c_str(), buffer))
+            manual = buffer;
+    }
+    if (manual.empty())
+        std::printf("\nThe manual: man tavo\n");
+    else
+        std::printf("\nTAVO.TXT is %s (also: man tavo)\n", manual.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
 
 int argc(const Arguments& arguments) { return int(arguments.texts.size()); }
 

@@ -19,14 +19,22 @@ struct Arguments {
 
 Arguments take_host_arguments(int argc, char** argv);
 
-// The habits, each only as the sole argument: "-" is /B (as cd -), "--help" and "-h" are
-// /?; "--version" is answered here: true when the caller is to print the banner and stop.
-bool apply_shell_habits(Arguments& arguments);
+// The habits, each only as the sole argument: "-" is the directory the user came from (as
+// cd -: the most recent history entry that is not the current directory, changed to as a
+// path argument would be; /B when there is none, so that the program says why).
+// "--version" prints `banner` and a line break; "--help" and "-h" print `banner`, the
+// program's `usage` text and the Linux forms, or, with no usage text (a damaged one), are
+// the program's /?. True when the habit was answered: the caller ends with status 0.
+bool apply_shell_habits(Arguments& arguments, const char* banner, const char* usage);
 
 // An argument that as a whole names an existing host directory by a host path (it holds a
 // '/' and the host finds a directory there, exact case) becomes that directory's DOS path.
-// One that no drive holds stays as it is, and a hint will say how to map it; so do all
-// others (switches, DOS paths, "C:/UTIL"), unless such a directory exists.
+// A leading "~" or "~user" is expanded first, as the shell would have. A host path whose
+// directory does not exist (one starting with "~", "./" or "../", or whose first name is an
+// existing directory) becomes the DOS path it would have: its deepest existing directory's
+// DOS path and the rest, so that it fails as a missing directory does. One that no drive
+// holds stays as it is, and a hint will say how to map it; so do all others (switches, DOS
+// paths, "C:/UTIL", "/Tnothere"). A drive letter the map lacks is noted for a hint.
 void name_host_directories(Arguments& arguments);
 
 // The other arguments, typed text in the locale's charset, become code-page bytes

@@ -55,11 +55,11 @@ struct Span {
     }
 };
 
-// The cells an update changed, and the one it wrote last (where the eye goes: a pick list
+// The cells an update changed, and the row it wrote last (where the eye goes: a pick list
 // draws its bar last, a pop-up its selected button).
 struct Update {
     Span rows, cols;
-    int focus_row = 0, focus_col = 0;
+    int focus_row = 0;
 };
 
 // The PC screen cell shown in the terminal's top-left corner (negative: a margin, when the
@@ -274,8 +274,7 @@ void find_changes(const Geometry& g, const std::uint8_t* memory)
         return;
     const int focus = last_written_cell(g);
     const bool inside = focus >= 0 && u.rows.holds(focus / g.cols) && u.cols.holds(focus % g.cols);
-    u.focus_row = inside ? focus / g.cols : (u.rows.first + u.rows.last) / 2;
-    u.focus_col = inside ? focus % g.cols : (u.cols.first + u.cols.last) / 2;
+    u.focus_row = inside ? focus / g.cols : u.rows.first;
     state.update = u;
 }
 
@@ -285,8 +284,10 @@ View follow_update(const Geometry& g)
     if (!state.view_known)
         current = {(g.rows - g.term_rows) / 2, (g.cols - g.term_cols) / 2};
     const Update& u = state.update;
+    // Text starts at the left edge: columns too wide are shown from there, whichever cell
+    // of the row was written last.
     return {follow(g.rows, g.term_rows, current.row, u.rows, u.focus_row),
-            follow(g.cols, g.term_cols, current.col, u.cols, u.focus_col)};
+            follow(g.cols, g.term_cols, current.col, u.cols, u.cols.first)};
 }
 
 void put_screen_cell(const Geometry& g, const View& view, const std::uint8_t* memory, int i)
@@ -339,7 +340,7 @@ int draw_window_start(int extent, int size, int current, int first, int last, in
     if (first <= last && last - first + 1 <= size)
         start = std::clamp(start, last - size + 1, first);
     else if (first <= last)
-        start = focus - size / 2;
+        start = std::clamp(first, focus - size + 1, focus);
     return std::clamp(start, 0, extent - size);
 }
 

@@ -24,7 +24,9 @@ void draw_invalidate();
 // `current`, the cells [first, last] the latest update changed (none when last < first) and
 // the cell it wrote last. Negative when the terminal is larger: the screen is centred.
 // Otherwise the window moves as little as it must to show all the changed cells, and when
-// they do not fit it is centred on the cell written last; it never leaves the screen.
+// they do not fit it starts at the first of them (their top, their left edge: where text
+// starts), moved only as far as it must to show the cell written last; it never leaves
+// the screen. Columns are given the first changed column as the cell written last.
 int draw_window_start(int extent, int size, int current, int first, int last, int focus);
 // Resets the terminal's attributes through ncurses' output (vidattr() sends to standard
 // output), so that ncurses knows them to be normal.

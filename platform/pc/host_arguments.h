@@ -11,7 +11,7 @@ struct Arguments {
 };
 
 inline Arguments take_host_arguments(int argc, char** argv) { return {argc, argv}; }
-inline bool apply_shell_habits(Arguments&) { return false; }
+inline bool apply_shell_habits(Arguments&, const char*, const char*) { return false; }
 inline void name_host_directories(Arguments&) {}
 inline void typed_arguments_to_code_page(Arguments&) {}
 inline int argc(const Arguments& arguments) { return arguments.count; }

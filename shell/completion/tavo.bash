@@ -48,12 +48,43 @@ _tavo() {
     local skip=${#REPLY}
     __tavo_dequote "$lead$cur"
     word=$REPLY
+    # ~/ and ~user/ as bash expands them (a user name of the usual characters only); the
+    # candidates are given back as typed.
+    local tilde='' home=''
+    if [[ $word =~ ^(~[A-Za-z0-9._-]*)/ ]]; then
+        tilde=${BASH_REMATCH[1]}
+        eval "home=$tilde"
+        [ "$home" = "$tilde" ] && tilde='' || word=$home${word#"$tilde"}
+    fi
+    # A word whose quote is closed ('C:\src\' after a first Tab) would be given back
+    # unquoted, every backslash and the colon escaped: it keeps its quotes instead.
+    local closed=''
+    if ((${#cur} > 1)) && [[ -z $lead && $cur == \'*\' && ${cur:1:${#cur}-2} != *\'* ]]; then
+        closed=single
+    elif ((${#cur} > 1)) && [[ -z $lead && $cur == \"*\" ]]; then
+        closed=double
+    fi
     COMPREPLY=()
+    local directory=''
     while IFS= read -r candidate; do
+        [ -n "$tilde" ] && candidate=$tilde${candidate#"$home"}
+        # A host directory loses its '/': readline marks a directory itself (-o filenames),
+        # which would show "name//" in a list and put "/" after the closing quote.
+        if [[ $candidate == */ ]]; then
+            candidate=${candidate%/} directory=1
+        elif [[ $candidate == *\\ ]]; then
+            directory=1
+        fi
+        case $closed in
+        single) candidate="'${candidate//\'/\'\\\'\'}'" ;;
+        double) candidate=${candidate//\\/\\\\} candidate=${candidate//\"/\\\"}
+            candidate=${candidate//\$/\\\$} candidate="\"${candidate//\`/\\\`}\"" ;;
+        esac
         COMPREPLY+=("${candidate:skip}")
     done < <(TAVO_COMPLETE=bash command "${__tavo_bin:-tavo}" "$word" 2>/dev/null)
+    [ -n "$closed" ] && compopt -o noquote 2>/dev/null
     # A directory is completed without a space after it, so that the next name can follow.
-    if ((${#COMPREPLY[@]} == 1)) && [[ ${COMPREPLY[0]} != *[\\/] ]]; then
+    if ((${#COMPREPLY[@]} == 1)) && [ -z "$directory" ]; then
         compopt +o nospace 2>/dev/null
     fi
     return 0

@@ -10,7 +10,27 @@ function __tavo_complete_word --description 'Candidates for the word tavo is to 
     set -q __tavo_bin[1]; and set program $__tavo_bin
     # The token as the program will see it: quotes and backslashes taken as fish takes them.
     set -l word (commandline -ct | string unescape)
-    TAVO_COMPLETE=fish command $program "$word" 2>/dev/null
+    # ~/ and ~user/: host directories, which fish's own directory completion gives with the
+    # ~ kept as typed (a candidate of ours that starts with ~ would be escaped).
+    if string match -q -r -- '^~[^/]*/' "$word"
+        __fish_complete_directories (commandline -ct) ''
+        return
+    end
+    # fish keeps an open quote only for a candidate that extends the token as typed; one that
+    # differs in case would replace the token unquoted. In a quoted token the typed part
+    # keeps the case it was typed in, so that the quote stays.
+    if not string match -q -r -- '^[\'"]' (commandline -ct)
+        TAVO_COMPLETE=fish command $program "$word" 2>/dev/null
+        return
+    end
+    set -l typed (string length -- "$word")
+    for candidate in (TAVO_COMPLETE=fish command $program "$word" 2>/dev/null)
+        if test "$typed" -gt 0; and test (string lower -- (string sub -l $typed -- "$candidate")) = (string lower -- "$word")
+            printf '%s\n' "$word"(string sub -s (math $typed + 1) -- "$candidate")
+        else
+            printf '%s\n' "$candidate"
+        end
+    end
 end
 # Kept in order (-k): the program gives it, the history most recent first.
 complete -c tavo -f -k -a '(__tavo_complete_word)'

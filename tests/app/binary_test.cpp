@@ -10,7 +10,7 @@ namespace {
 
 const std::string banner = "TAVO 1.0 - change drive and directory, and back again";
 const std::string usage =
-    "\n\n\t\tTAVO: change to a drive and directory, and back again.  Free program.\n\n"
+    "\n\n\t\tTAVO: change to a drive and directory and back.  Free program.\n\n"
     "Usage: TAVO [/C:prog] {path | /A | /B | /S}\n\n"
     "path\t\tChange to this drive and directory; store current path\n"
     "/C:prog\t\tUse 'prog' to switch to 'path'\n"
@@ -18,7 +18,7 @@ const std::string usage =
     "/B\t\tMove back to the previous drive/directory\n"
     "/S\t\tSelect a previous drive/directory from a list\n"
     "\n"
-    "For more information, see TAVO.TXT\n";
+    "For more information, see TAVO.TXT among the program's documentation\n";
 
 class Program : public testing::Test {
 protected:
@@ -62,6 +62,7 @@ struct Outcome {
     std::string output;  // after the banner
     int status;
     std::string goes_to;  // below the temporary tree
+    bool hint = false;    // a hint on standard error (its words: tests/dos), else nothing there
 };
 
 void PrintTo(const Outcome& row, std::ostream* out)
@@ -79,7 +80,10 @@ TEST_P(Outcomes, MessageExitCodeAndHandOff)
     Finished result = run(row.arguments, row.cwd);
     EXPECT_EQ(result.output, banner + row.output);
     EXPECT_EQ(result.status, row.status);
-    EXPECT_EQ(result.errors, "");
+    if (row.hint)
+        EXPECT_EQ(result.errors.substr(0, 6), "tavo: ");
+    else
+        EXPECT_EQ(result.errors, "");
     EXPECT_EQ(goes_to(), row.goes_to.empty() ? "" : tree.path(row.goes_to));
 }
 
@@ -96,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{{"C:\\UTIL/"}, "c", "\n\n*** Bad input: C:\\UTIL/ ***\n", 2, "c"},
         Outcome{{"c:\\util"}, "c", "", 0, "c/util"}, Outcome{{"D:\\WORK"}, "c", "", 0, "d/work"},
         Outcome{{"..", "UTIL"}, "c", "", 0, "c/util"},
-        Outcome{{"q:\\x"}, "c", "\n\n*** Could not change to directory in 'Q:\\X' ***\n", 3, "c"},
+        Outcome{{"q:\\x"}, "c", "\n\n*** Could not change to directory in 'Q:\\X' ***\n", 3, "c",
+                true},
         Outcome{
             {"C:\\NOPE"}, "c", "\n\n*** Could not change to directory in 'C:\\NOPE' ***\n", 3, "c"},
         // The directory "1:" is set; then there is no drive 1 to select. The change stays.

@@ -34,7 +34,13 @@ protected:
         calls.clear();
         before_reply = nullptr;
         dos::_harderr(record_and_retry);
-        root = fs::temp_directory_path() / ("tavo-critical-" + std::to_string(::getpid()));
+        // A death test's child runs SetUp again in a process of its own and ends without
+        // TearDown: it takes the folder of the test that started it, which removes it.
+        const char* inherited = std::getenv("TAVO_CRITICAL_ROOT");
+        root = inherited ? fs::path(inherited)
+                         : fs::temp_directory_path() /
+                               ("tavo-critical-" + std::to_string(::getpid()));
+        ::setenv("TAVO_CRITICAL_ROOT", root.c_str(), 1);
         fs::remove_all(root);
         for (const char* d : {"a", "b", "c", "d"})
             fs::create_directories(root / d);
@@ -50,6 +56,7 @@ protected:
     {
         dos::_harderr(nullptr);
         ::unsetenv("TAVO_DRIVES");
+        ::unsetenv("TAVO_CRITICAL_ROOT");
         fs::remove_all(root);
         DialogTest::TearDown();
     }

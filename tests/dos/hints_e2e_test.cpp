@@ -140,10 +140,11 @@ protected:
             for (int i = 0; i < 13; ++i)
                 deep /= "directory" + std::to_string(i);
             fs::create_directories(deep / n.host);
+            // Entering it fails as a change fails: DOS cannot stand deeper than it can name.
             return {
-                {},
+                {(deep / n.host).string()},
                 mapped(),
-                (deep / n.host).string(),
+                c().string(),
                 3,
                 " characters long as a DOS path, over the limit of 127:\ntavo:   C:\\directory0\\",
                 "give a drive letter a deeper root"};

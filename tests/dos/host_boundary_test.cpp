@@ -3,9 +3,11 @@
 // byte for byte as without them) and the quiet completion mode.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "../support/dos_fixture.h"
 #include "names.h"
@@ -25,6 +27,8 @@ protected:
              {"c/src/tavo", "c/Sources", "c/my dir", "c/.hidden", "d/work", "outside/x"})
             tree.mkdir(dir);
         tree.write("c/src/notes.txt", "");
+        // D:\LINK is C:\SRC reached through a symbolic link, as the shell's $PWD names it.
+        fs::create_symlink("../c/src", tree.path("d/link"));
     }
     // `text` with each "@" in it standing for the tree's root (the rows cannot know it).
     std::string rooted(std::string text) const
@@ -42,9 +46,12 @@ protected:
                      "TAVO_CD_FILE=" + tree.path("handoff"), "LC_ALL=C"});
         return more;
     }
-    Finished run(const std::vector<std::string>& arguments, const std::string& cwd = "c")
+    // Run from `cwd` below the tree, with $PWD naming it as a shell would (links kept).
+    Finished run(const std::vector<std::string>& arguments, const std::string& cwd = "c",
+                 std::vector<std::string> more = {})
     {
-        return run_program(TAVO_PROGRAM, arguments, tree.path(cwd), environment(map()));
+        more.push_back("PWD=" + tree.path(cwd));
+        return run_program(TAVO_PROGRAM, arguments, tree.path(cwd), environment(map(), more));
     }
     Finished run_in(const std::string& cwd, const std::vector<std::string>& arguments,
                     const std::vector<std::string>& environment)
@@ -99,11 +106,31 @@ INSTANTIATE_TEST_SUITE_P(
         HostPath{"../d/work", "c", "", 0, "d/work"},
         HostPath{"../../c/my dir/", "d/work", "", 0, "c/my dir"},
         HostPath{"src/tavo/../../Sources", "c", "", 0, "c/Sources"},
-        // Not directories of the host, exactly so: parsed as ever.
+        // Relative to the shell's $PWD, which keeps the link, not to the kernel's directory.
+        HostPath{"tavo/", "d/link", "", 0, "d/link/tavo"},
+        HostPath{"../work", "d/link", "", 0, "d/work"},
+        // A quoted ~ as the shell expands it (HOME is C:).
+        HostPath{"~", "d/work", "", 0, "c"}, HostPath{"~/src/tavo/", "d/work", "", 0, "c/src/tavo"},
+        // Host paths whose directory does not exist: the DOS path they would have, so they
+        // fail as any missing directory does.
+        HostPath{"src/notes.txt", "c",
+                 "\n\n*** Could not change to directory in 'C:\\SRC\\NOTES.TXT' ***\n", 3, "c"},
+        HostPath{"@/c/nope", "c", "\n\n*** Could not change to directory in 'C:\\NOPE' ***\n", 3,
+                 "c"},
+        HostPath{"src/nope/", "c", "\n\n*** Could not change to directory in 'C:\\SRC\\NOPE' ***\n",
+                 3, "c"},
+        HostPath{"./x", "c/src", "\n\n*** Could not change to directory in 'C:\\SRC\\X' ***\n", 3,
+                 "c/src"},
+        HostPath{"../nope/deeper", "c/src",
+                 "\n\n*** Could not change to directory in 'C:\\NOPE\\DEEPER' ***\n", 3, "c/src"},
+        HostPath{"~/nosuchdir", "d/work",
+                 "\n\n*** Could not change to directory in 'C:\\NOSUCHDIR' ***\n", 3, "d/work"},
+        HostPath{"tavo/x", "d/link",
+                 "\n\n*** Could not change to directory in 'D:\\LINK\\TAVO\\X' ***\n", 3, "d/link"},
+        // Not host paths at all: parsed as ever.
         HostPath{"sources/", "c", "\n\n*** Bad input: sources/ ***\n", 2, "c"},
-        HostPath{"src/notes.txt", "c", "\n\n*** Bad input: src/notes.txt ***\n", 2, "c"},
-        HostPath{"@/c/nope", "c", "\n\n*** Bad input: @/c/nope ***\n", 2, "c"},
-        HostPath{"src/nope/", "c", "\n\n*** Bad input: src/nope/ ***\n", 2, "c"}));
+        HostPath{"nosuch/x", "c", "\n\n*** Bad input: nosuch/x ***\n", 2, "c"},
+        HostPath{"~nosuchuser/x", "c", "\n\n*** Bad input: ~nosuchuser/x ***\n", 2, "c"}));
 
 // A host directory beats the switch it spells: /tmp is Z:\tmp, not the bad switch /T, as
 // /sys would be Z:\sys and not /S. Where no such directory exists the switch stays.
@@ -136,25 +163,95 @@ TEST_F(Boundary, AHostDirectoryNoDriveHoldsIsPassedOnWithAHint)
                                  map() + ";E:=" + outside + "'\n");
 }
 
-// ---- Habits ----------------------------------------------------------------------------
-
-TEST_F(Boundary, DashStepsBackAsSlashB)
+// "~user" as the shell expands it, from the user database.
+TEST_F(Boundary, TildeUserIsThatUsersHome)
 {
-    ASSERT_EQ(run({"D:\\WORK"}, "c/src").status, 0);
-    Finished result = run({"-"}, "d/work");
+    const struct passwd* root = ::getpwnam("root");
+    if (!root || !fs::is_directory(root->pw_dir))
+        GTEST_SKIP() << "no home directory of root";
+    const std::string home = fs::canonical(root->pw_dir).string();
+    Finished result = run_in(tree.path("c"), {"~root"}, environment(map() + ";Z:=/"));
     EXPECT_EQ(result.output, banner);
     EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(goes_to(), home);
+}
+
+// ---- Habits ----------------------------------------------------------------------------
+
+// "-" as cd - goes: to the directory the user came from, recorded as a change, so that a
+// second "-" comes back (where /B would walk on down the history).
+TEST_F(Boundary, DashGoesWhereTheUserCameFromAndBackAgain)
+{
+    ASSERT_EQ(run({"C:\\SRC"}, "c").status, 0);
+    ASSERT_EQ(run({"D:\\WORK"}, "c/src").status, 0);
+    struct Step {
+        std::string from, to;
+    };
+    for (const Step& step : {Step{"d/work", "c/src"}, Step{"c/src", "d/work"},
+                             Step{"d/work", "c/src"}}) {
+        Finished result = run({"-"}, step.from);
+        EXPECT_EQ(result.output, banner) << step.from;
+        EXPECT_EQ(result.status, 0) << step.from;
+        EXPECT_EQ(result.errors, "") << step.from;
+        EXPECT_EQ(goes_to(), tree.path(step.to)) << "tavo - from " << step.from;
+    }
+    // A history holding only the current directory (in another case): /B's answer.
+    write_history({"C:\\SRC", "c:\\src"});
+    Finished alone = run({"-"}, "c/src");
+    EXPECT_EQ(alone.status, 0);
     EXPECT_EQ(goes_to(), tree.path("c/src"));
 }
 
-TEST_F(Boundary, HelpAndHIsTheUsageText)
+// The width of a line on a terminal: tabs to the next multiple of 8.
+std::size_t columns(const std::string& line)
+{
+    std::size_t width = 0;
+    for (char c : line)
+        width = c == '\t' ? (width / 8 + 1) * 8 : width + 1;
+    return width;
+}
+
+TEST_F(Boundary, HelpAndHAreTheUsageTextAndTheLinuxFormsWithStatusZero)
 {
     Finished usage = run({"/?"});
     ASSERT_EQ(usage.status, 1);
+    fs::remove(tree.path("handoff"));
+    // The usage text fits an 80-column terminal without wrapping.
+    std::istringstream lines(usage.output);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(columns(line), 79u) << line;
     for (const std::string habit : {"--help", "-h"}) {
         Finished result = run({habit});
-        EXPECT_EQ(result.output, usage.output) << habit;
-        EXPECT_EQ(result.status, 1) << habit;
+        EXPECT_EQ(result.status, 0) << habit;
+        EXPECT_EQ(result.errors, "") << habit;
+        ASSERT_EQ(result.output.substr(0, usage.output.size()), usage.output) << habit;
+        const std::string forms = result.output.substr(usage.output.size());
+        for (const std::string form : {"\nOn Linux also:\n", "\ntavo -\t", "\ntavo --version\t",
+                                       "\nTAVO_QUIET=1\t", "move the shell"})
+            EXPECT_NE(forms.find(form), std::string::npos) << habit << ": " << form;
+        EXPECT_EQ(result.output.find("tavo --version"), result.output.rfind("tavo --version"));
+    }
+    EXPECT_FALSE(fs::exists(tree.path("handoff")));
+}
+
+// The build's TAVO.TXT and shell files, as --help names them for a program in a build tree.
+TEST_F(Boundary, HelpNamesTheManualAndTheShellFilesOfThisProgram)
+{
+    Finished result = run({"--help"});
+    const fs::path folder = fs::path(TAVO_PROGRAM).parent_path();
+    EXPECT_NE(result.output.find("\nTAVO.TXT is " + fs::canonical(folder / "TAVO.TXT").string() +
+                                 " (also: man tavo)\n"),
+              std::string::npos)
+        << result.output;
+    const fs::path shell = folder / ".." / "shell";
+    if (fs::exists(shell / "tavo.bash")) {
+        const std::string at = fs::canonical(shell).string();
+        EXPECT_NE(result.output.find("  in ~/.bashrc:\n    . '" + at + "/tavo.bash'\n"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("    source '" + at + "/tavo.fish'\n"), std::string::npos);
+    } else {
+        EXPECT_NE(result.output.find("of the tavo sources' shell folder"), std::string::npos);
     }
 }
 
@@ -201,24 +298,56 @@ TEST_F(Boundary, DirectoryTooLongForDosSaysItsLengthAndTheLimit)
     std::string dos = "C:" + below.substr(1);
     std::replace(dos.begin(), dos.end(), '/', '\\');
     ASSERT_GT(dos.size(), 127u);
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"/A"}, {"D:\\WORK"}}) {
-        Finished result = run(arguments, below);
-        EXPECT_EQ(result.output, banner + unreadable);
-        EXPECT_EQ(result.status, 3);
-        EXPECT_EQ(result.errors, "tavo: the current directory is " + std::to_string(dos.size()) +
-                                     " characters long as a DOS path, over the limit of 127:\n"
-                                     "tavo:   " +
-                                     dos +
-                                     "\ntavo: give a drive letter a deeper root, as in: export "
-                                     "TAVO_DRIVES='" +
-                                     map() + ";E:=" + tree.path(below) + "'\n");
+    // The deepest directory above it that DOS can name.
+    std::string above = dos;
+    while (above.size() > 127)
+        above = above.substr(0, above.rfind('\\'));
+    std::string above_host = below.substr(0, 1 + above.size() - 2);
+    std::replace(above_host.begin(), above_host.end(), '\\', '/');
+    const std::string started = "tavo: the current directory is " + std::to_string(dos.size()) +
+                                " characters long as a DOS path, over the limit of 127: DOS "
+                                "starts in " +
+                                above + ", the deepest directory above it that it can name\n";
+    // Standing in it, DOS starts above it: every command works, and the hint says where.
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+        std::string goes_to;  // below the tree
+    };
+    for (const Case& row : {Case{{}, "\nCurrent directory is " + above, below},
+                            Case{{"/A"}, "\nAdded directory " + above + " to C:\\TAVO.DAT", below},
+                            Case{{".."}, "", above_host.substr(0, above_host.rfind('/'))},
+                            Case{{"D:\\WORK"}, "", "d/work"}, Case{{"-"}, "", "d/work"}}) {
+        Finished result = run(row.arguments, below);
+        const std::string what = row.arguments.empty() ? "tavo" : row.arguments[0];
+        EXPECT_EQ(result.output, banner + row.output) << what;
+        EXPECT_EQ(result.status, 0) << what;
+        EXPECT_EQ(result.errors, started) << what;
+        EXPECT_EQ(goes_to(), tree.path(row.goes_to)) << what;
     }
-    // Changing into it gets as far as the change, then cannot name where it is.
-    Finished into = run({dos});
-    EXPECT_EQ(into.output, banner + unreadable);
+    // A relative host path is taken from the shell's directory, not from the one DOS is in.
+    Finished relative = run({"./nope"}, below);
+    EXPECT_NE(relative.output.find("\\DIRECTORY12\\NOPE' ***"), std::string::npos)
+        << relative.output;
+    EXPECT_EQ(relative.status, 3);
+    // Entering it fails as a change fails, and the shell stays where it was.
+    Finished into = run({dos}, "d/work");
+    std::string typed = dos;
+    std::transform(typed.begin(), typed.end(), typed.begin(), ::toupper);
+    EXPECT_EQ(into.output, banner + "\n\n*** Could not change to directory in '" + typed + "' ***\n");
     EXPECT_EQ(into.status, 3);
-    EXPECT_NE(into.errors.find(" characters long as a DOS path, over the limit of 127:"),
-              std::string::npos);
+    EXPECT_EQ(into.errors, "tavo: the directory is " + std::to_string(dos.size()) +
+                               " characters long as a DOS path, over the limit of 127:\n"
+                               "tavo:   " +
+                               dos +
+                               "\ntavo: give a drive letter a deeper root, as in: export "
+                               "TAVO_DRIVES='" +
+                               map() + ";E:=" + tree.path(below) + "'\n");
+    EXPECT_EQ(goes_to(), tree.path("d/work"));
+    // So does a host path to it.
+    Finished host = run({tree.path(below)}, "d/work");
+    EXPECT_EQ(host.status, 3);
+    EXPECT_EQ(goes_to(), tree.path("d/work"));
 }
 
 TEST_F(Boundary, DirectoryOutsideEveryDriveSaysSo)
@@ -291,6 +420,51 @@ TEST_F(Boundary, ANameOfSeveralEntriesSaysWhichTheyAre)
                                      c.names + "\n")
             << c.target;
     }
+}
+
+TEST_F(Boundary, ADriveLetterNotInTheMapNamesTavoDrives)
+{
+    const std::string hint = "tavo: the drive map has no drive Q: (TAVO_DRIVES='" + map() +
+                             "'); give it a host directory, as in: export TAVO_DRIVES='" + map() +
+                             ";Q:=/path/to/dir'\n";
+    for (const std::string target : {"Q:", "q:\\x"}) {
+        Finished result = run({target});
+        EXPECT_EQ(result.status, 3) << target;
+        EXPECT_EQ(result.errors, hint) << target;
+    }
+    EXPECT_EQ(run({"Q:"}).output, banner + "\n\n*** Could not change to directory in 'Q:' ***\n");
+}
+
+// TAVO_QUIET=1: what a run prints without it goes to standard error when the run fails, and
+// nowhere when it succeeds; the status and the hand-off are the same.
+TEST_F(Boundary, QuietIsSilentOnSuccessAndPutsAFailureOnStandardError)
+{
+    write_history({"D:\\work"});
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {}, {"C:\\SRC"}, {"/A"}, {"C:\\NOPE"}, {"/?"}, {"/X"}, {"Q:"}}) {
+        Finished quiet = run(arguments, "c", {"TAVO_QUIET=1"});
+        const std::string quiet_goes_to = goes_to();
+        Finished loud = run(arguments, "c");
+        const std::string what = arguments.empty() ? "tavo" : arguments[0];
+        EXPECT_EQ(quiet.status, loud.status) << what;
+        EXPECT_EQ(quiet.output, "") << what;
+        EXPECT_EQ(quiet.errors, loud.status == 0 ? loud.errors : loud.output + loud.errors) << what;
+        EXPECT_EQ(quiet_goes_to, goes_to()) << what;
+    }
+    // Set to anything but 1, it is off.
+    EXPECT_EQ(run({}, "c", {"TAVO_QUIET=yes"}).output, banner + "\nCurrent directory is C:\\");
+}
+
+// Without a shell function the shell cannot move; the hint that says so is for a terminal
+// (tests/dos/no_function_hint_e2e.cpp): a script's standard error does not get it.
+TEST_F(Boundary, NoShellFunctionHintOnlyOnATerminal)
+{
+    Finished result = run_in(tree.path("c"), {"C:\\SRC"},
+                             {"HOME=" + tree.path("c"), "TAVO_DRIVES=" + map(), "SHELL=/bin/bash",
+                              "PATH=/usr/bin:/bin", "LC_ALL=C"});
+    EXPECT_EQ(result.output, banner);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
 }
 
 TEST_F(Boundary, FailuresAHintDoesNotExplainHaveNone)

@@ -17,3 +17,6 @@ tavo_e2e_test(dos_hints_e2e_test ${CMAKE_CURRENT_LIST_DIR}/hints_e2e_test.cpp)
 tavo_unit_test(dos_case_clash_test ${CMAKE_CURRENT_LIST_DIR}/case_clash_test.cpp)
 target_compile_definitions(dos_case_clash_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>")
 add_dependencies(dos_case_clash_test tavo)
+
+# Without the shell function, on a terminal: the hint that says how to load it.
+tavo_e2e_test(no_function_hint_e2e ${CMAKE_CURRENT_LIST_DIR}/no_function_hint_e2e.cpp)

@@ -118,6 +118,29 @@ TEST_F(PickListWindow, FirstFrameShowsTheTopAndAResizeFollowsTheBar)
     ASSERT_TRUE(s.wait_exit());
 }
 
+// A list wider than the terminal shows its left edge, where every entry's text starts: at
+// 60 columns, one 78-character entry among short ones leaves none of them a blank row, also
+// after the bar moves.
+TEST_F(PickListWindow, AListWiderThanTheTerminalShowsItsLeftEdge)
+{
+    const std::string wide = "C:\\" + std::string(75, 'W');
+    ASSERT_EQ(wide.size(), 78u);
+    {
+        std::ofstream out(root / "TAVO.DAT", std::ios::binary | std::ios::trunc);
+        out << "4 1\r\nC:\\A\r\n" << wide << "\r\nC:\\B\r\nC:\\C\r\n";
+    }
+    Session s({TAVO_BINARY, "/S"}, options(25, 60));
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(s.wait_idle()) << s.screen_text();
+        for (const std::string name : {"C:\\A ", "C:\\B ", "C:\\C ", "C:\\WWW"})
+            EXPECT_GE(find(s, name).row, 0) << "step " << step << ": " << name << " not shown\n"
+                                            << s.screen_text();
+        s.press(Key::down);
+    }
+    s.press(Key::escape);
+    ASSERT_TRUE(s.wait_exit());
+}
+
 // NO_COLOR (set and not empty): no colour at all; the bar, light grey behind a blue name,
 // is reverse video, the entries and the frame are not. Empty, it changes nothing.
 TEST_F(PickListWindow, NoColorDrawsWithAttributesOnly)

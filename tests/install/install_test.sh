@@ -38,6 +38,14 @@ for pair in tavo.bash:bash-completion/completions/tavo _tavo:zsh/vendor-completi
 done
 cmp -s -- "$build/TAVO.TXT" "$prefix/share/doc/tavo/TAVO.TXT" || fail "TAVO.TXT differs from the build's"
 
+# --help names the installed copy's own files: the shell functions under share/tavo, each
+# quoted for its shell (the prefix holds a space), and TAVO.TXT under share/doc/tavo.
+help=$(cd / && HOME="$work" "$prefix/bin/tavo" --help 2>&1)
+for line in "    . '$prefix/share/tavo/tavo.bash'" "    source '$prefix/share/tavo/tavo.zsh'" \
+    "    source '$prefix/share/tavo/tavo.fish'" "TAVO.TXT is $prefix/share/doc/tavo/TAVO.TXT (also: man tavo)"; do
+    grep -qxF -- "$line" <<<"$help" || fail "--help lacks the line [$line]: $help"
+done
+
 # The man page: rendered by man with groff's warnings on, nothing on the error stream, and
 # every section there.
 if command -v man >/dev/null; then

@@ -4,6 +4,9 @@
 // must read as the shell quotes the completed DOS path, with the cursor at its end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -29,8 +32,9 @@ struct Shell {
     std::vector<std::string> argv;
     const char* setup;  // run at the first prompt; SOURCE stands for the function's file
     std::vector<Tab> tabs;
+    const char* label = nullptr;  // the test's name, when not the shell's
 };
-void PrintTo(const Shell& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Shell& s, std::ostream* os) { *os << (s.label ? s.label : s.name); }
 
 const std::string prompt = "$ ";
 
@@ -47,6 +51,35 @@ bool line_is(const Session& s, const std::string& line)
     return s.row_text(at.row) == shown && at.col == int(line.size());
 }
 
+// A throwaway user whose home is `home`, for ~user/ (as root only; removed at the end).
+class OtherUser {
+public:
+    explicit OtherUser(const fs::path& home)
+    {
+        if (::geteuid() != 0 || ::system("command -v useradd >/dev/null 2>&1") != 0)
+            return;
+        const std::string candidate = "tavoc" + std::to_string(::getpid());
+        const std::string command = "useradd -M -d '" + home.string() + "' -s /bin/false " +
+                                    candidate + " >/dev/null 2>&1";
+        if (::system(command.c_str()) == 0)
+            name = candidate;
+    }
+    ~OtherUser()
+    {
+        if (!name.empty())
+            (void)::system(("userdel " + name + " >/dev/null 2>&1").c_str());
+    }
+    std::string name;  // empty: none could be made
+};
+
+// `text` with USER standing for the other user's name.
+std::string with_user(std::string text, const std::string& user)
+{
+    if (auto at = text.find("USER"); at != std::string::npos)
+        text.replace(at, 4, user);
+    return text;
+}
+
 class CompletionInShell : public ::testing::TestWithParam<Shell> {
 protected:
     TempTree tree{"tavo-complete"};
@@ -55,7 +88,7 @@ protected:
     void SetUp() override
     {
         for (const char* dir : {"tree/shell/completion", "tree/build", "c/src", "c/Sources",
-                                "c/my dir", "d/work", "tmp", "home"})
+                                "c/my dir", "d/work", "tmp", "home/Website", "c/Projects 2024/x"})
             fs::create_directories(root / dir);
         for (const char* file : {"tavo.bash", "tavo.zsh", "tavo.fish", "completion/tavo.bash",
                                  "completion/_tavo", "completion/tavo.fish"})
@@ -82,6 +115,8 @@ TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
     if (!fs::exists("/usr/bin/" + std::string(shell.name)) &&
         !fs::exists("/bin/" + std::string(shell.name)))
         GTEST_SKIP() << shell.name << " is not installed";
+    if (shell.label && !fs::exists("/usr/share/bash-completion/bash_completion"))
+        GTEST_SKIP() << "bash-completion is not installed";
     harness::Options o;
     o.directory = (root / "c").string();
     o.environment = {"TAVO_DRIVES=C:=" + (root / "c").string() + ";D:=" + (root / "d").string(),
@@ -97,14 +132,20 @@ TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
     s.send(setup + "; echo READY\r");
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "\nREADY"); })) << s.screen_text();
 
+    fs::create_directories(root / "other" / "Docs");
+    const OtherUser other(root / "other");
     for (const Tab& tab : shell.tabs) {
+        const std::string typed = with_user(tab.typed, other.name);
+        const std::string expected = with_user(tab.expected, other.name);
+        if (typed != tab.typed && other.name.empty())
+            continue;  // no other user to complete ~user/ for
         ASSERT_TRUE(fresh_line(s)) << s.screen_text();
-        s.send(std::string("tavo ") + tab.typed);
-        ASSERT_TRUE(s.wait_for([&] { return line_is(s, prompt + "tavo " + tab.typed); }))
+        s.send("tavo " + typed);
+        ASSERT_TRUE(s.wait_for([&] { return line_is(s, prompt + "tavo " + typed); }))
             << s.screen_text();
         s.press(Key::tab);
-        EXPECT_TRUE(s.wait_for([&] { return line_is(s, prompt + "tavo " + tab.expected); }))
-            << "typed [" << tab.typed << "], expected [" << tab.expected << "], screen:\n"
+        EXPECT_TRUE(s.wait_for([&] { return line_is(s, prompt + "tavo " + expected); }))
+            << "typed [" << typed << "], expected [" << expected << "], screen:\n"
             << s.screen_text();
     }
 
@@ -127,11 +168,29 @@ INSTANTIATE_TEST_SUITE_P(
               {"bash", "--norc", "--noprofile", "-i"},
               ". SOURCE",
               {{"'C:\\sr", "'C:\\src\\'"},
+               {"'C:\\src\\'", "'C:\\src\\'"},  // a second Tab: nothing below it
+               {"'C:\\Projects 2024\\'", "'C:\\Projects 2024\\x\\'"},  // a second Tab
+               {"\"C:\\\\Projects 2024\\\\\"", "\"C:\\\\Projects 2024\\\\x\\\\\""},
                {"c:\\\\SR", "c:\\\\src\\\\"},
                {"\"C:\\\\my", "\"C:\\\\my dir\\\\\""},
                {"C:\\\\my", "C:\\\\my\\ dir\\\\"},
                {"d", "D\\:\\\\"},
-               {"/s", "/S "}}},
+               {"/s", "/S "},
+               {"\"./Proj", "\"./Projects 2024\"/"},  // as bash completes its own files
+               {"./Pro", "./Projects\\ 2024/"},
+               {"~/W", "~/Website/"},
+               {"~USER/D", "~USER/Docs/"}}},
+        // bash with Debian's bash-completion loaded first, as /etc/bash.bashrc loads it.
+        Shell{"bash",
+              {"bash", "--norc", "--noprofile", "-i"},
+              ". /usr/share/bash-completion/bash_completion; . SOURCE",
+              {{"'C:\\sr", "'C:\\src\\'"},
+               {"'C:\\Projects 2024\\'", "'C:\\Projects 2024\\x\\'"},
+               {"c:\\\\SR", "c:\\\\src\\\\"},
+               {"./Pro", "./Projects\\ 2024/"},
+               {"~/W", "~/Website/"},
+               {"~USER/D", "~USER/Docs/"}},
+              "bash_completion"},
         Shell{"zsh",
               {"zsh", "-f", "-i"},
               "autoload -Uz compinit; compinit -u -D; source SOURCE",
@@ -140,7 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
                {"'C:\\my", "'C:\\my dir\\"},
                {"C:\\\\my", "C:\\\\my\\ dir\\\\"},
                {"d", "D:\\\\"},
-               {"/s", "/S "}}},
+               {"/s", "/S "},
+               {"./Pro", "./Projects\\ 2024/"},
+               {"~/W", "~/Website/"},
+               {"~USER/D", "~USER/Docs/"}}},
         Shell{"fish",
               {"fish", "--no-config", "-i"},
               "function fish_prompt; echo -n '$ '; end; set -g fish_autosuggestion_enabled 0; "
@@ -148,21 +210,41 @@ INSTANTIATE_TEST_SUITE_P(
               {{"'C:\\\\sr", "'C:\\\\src\\\\' "},
                {"c:\\\\SR", "C:\\\\src\\\\ "},
                {"'C:\\\\my", "'C:\\\\my dir\\\\' "},
+               {"\"C:\\\\my", "\"C:\\\\my dir\\\\\" "},
+               {"'C:\\\\sr", "'C:\\\\src\\\\' "},
+               {"'./Pro", "'./Projects 2024/"},  // open, as fish leaves its own directories
+               {"'d", "'d:\\\\' "},  // the quote kept, the typed part as typed
+               {"'c:\\\\SR", "'c:\\\\SRc\\\\' "},
+               {"'C:\\\\Pro", "'C:\\\\Projects 2024\\\\' "},
                {"C:\\\\my", "C:\\\\my\\ dir\\\\ "},
                {"d", "D:\\\\ "},
-               {"/s", "/S "}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+               {"/s", "/S "},
+               {"./Pro", "./Projects\\ 2024/"},
+               {"~/W", "~/Website/"},
+               {"~USER/D", "~USER/Docs/"}}}),
+    [](const auto& info) {
+        return std::string(info.param.label ? info.param.label : info.param.name);
+    });
 
 // zsh: tavo /? needs no quotes (the function is noglob), where zsh would say "no matches".
 TEST(ZshFunction, SlashQuestionMarkIsNotAPattern)
 {
     if (!fs::exists("/usr/bin/zsh") && !fs::exists("/bin/zsh"))
         GTEST_SKIP() << "zsh is not installed";
+    // The function of a source tree whose build/ holds this build's program, whatever the
+    // layout of the tree the test was built in; its hand-off file in a folder of the test's.
+    TempTree tree{"tavo-zsh"};
+    const fs::path root{tree.root()};
+    for (const char* dir : {"tree/shell", "tree/build", "tmp"})
+        fs::create_directories(root / dir);
+    fs::copy_file(fs::path(TAVO_SHELL_DIR) / "tavo.zsh", root / "tree" / "shell" / "tavo.zsh");
+    fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
     harness::Options o;
-    o.environment = {"TAVO_DRIVES=C:=/;Z:=/"};
-    const std::string source = std::string(TAVO_SHELL_DIR) + "/tavo.zsh";
+    o.environment = {"TAVO_DRIVES=C:=/;Z:=/", "TMPDIR=" + (root / "tmp").string()};
+    const std::string source = (root / "tree" / "shell" / "tavo.zsh").string();
     Session s({"zsh", "-f", "-c", "source '" + source + "'; eval 'tavo /?'; echo status=$?"}, o);
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "status="); })) << s.screen_text();
+    ASSERT_TRUE(s.wait_exit().has_value()) << "zsh did not end";
     EXPECT_TRUE(shows(s, "Usage: TAVO [/C:prog]")) << s.screen_text();
     EXPECT_TRUE(shows(s, "status=1")) << s.screen_text();
     EXPECT_FALSE(shows(s, "no matches")) << s.screen_text();

@@ -11,3 +11,7 @@ tavo_e2e_test(sigkill_e2e_test ${CMAKE_CURRENT_LIST_DIR}/sigkill_e2e_test.cpp)
 
 # Tab after tavo in each real interactive shell, in a pseudo-terminal read through libvterm.
 tavo_e2e_test(completion_e2e_test ${CMAKE_CURRENT_LIST_DIR}/completion_e2e_test.cpp)
+
+# The function's status under the shell's exit-on-error mode, tavo - as cd -, and
+# directories too deep for DOS, through each shell's function.
+tavo_shell_tests(shell_habits ${CMAKE_CURRENT_LIST_DIR}/habits_test.sh)

@@ -126,12 +126,12 @@ struct Entry {
 // keeps its view, and each name a look-up meets in it is then looked at on the disk once.
 struct View {
     bool listed = false;
-    std::vector<Entry> entries;        // when listed
-    std::vector<std::string> present;  // when not listed: names known to exist
-    struct stat stamp {};              // when listed: the directory just before the listing
-    bool stamp_certain = false;        // a later change cannot leave the change times as they are
-    bool clashes_known = false;        // the entries' clash marks are current
-    bool kept_across_lock = false;     // listed before the lock that was last taken on it
+    std::vector<Entry> entries;          // when listed
+    std::vector<std::string> present;    // when not listed: names known to exist
+    struct stat stamp {};                // when listed: the directory just before the listing
+    bool stamp_certain = false;          // a later change cannot leave the change times as they are
+    bool clashes_known = false;          // the entries' clash marks are current
+    bool kept_across_lock = false;       // listed before the lock that was last taken on it
     std::vector<std::string> confirmed;  // when kept: names looked at on the disk since the lock
 };
 
@@ -194,9 +194,9 @@ void take_stamp(int fd, View& view)
 // numbers of linux/magic.h): ext2-4, XFS, Btrfs, tmpfs, ramfs, F2FS, overlayfs, FAT,
 // exFAT, HFS+, NILFS, ReiserFS. On any other (NFS, SMB, FUSE: another machine's clock, or
 // none) `take_stamp` cannot tell a stamp that will not come again, and no view is kept.
-constexpr unsigned long local_file_systems[] = {
-    0xEF53,     0x58465342, 0x9123683E, 0x01021994, 0x858458F6, 0xF2F52010,
-    0x794C7630, 0x4D44,     0x2011BAB0, 0x482B,     0x3434,     0x52654973};
+constexpr unsigned long local_file_systems[] = {0xEF53,     0x58465342, 0x9123683E, 0x01021994,
+                                                0x858458F6, 0xF2F52010, 0x794C7630, 0x4D44,
+                                                0x2011BAB0, 0x482B,     0x3434,     0x52654973};
 static_assert(std::size(local_file_systems) == 12);
 
 bool stamps_of_this_clock(int fd)

@@ -28,10 +28,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -198,8 +198,7 @@ struct Shape {
     int rounds = 200;
 };
 
-int concurrency(const std::string& tavo, const std::string& shim, Locking locking,
-                Shape shape = {})
+int concurrency(const std::string& tavo, const std::string& shim, Locking locking, Shape shape = {})
 {
     const int processes = shape.processes, rounds = shape.rounds;
     constexpr std::size_t most_entries = 23;
@@ -277,8 +276,8 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
         const std::size_t expected_size = from_round + keep;
         expected_total += static_cast<long>(expected_size);
         std::set<std::string> top(entries.begin(),
-                                  entries.begin() + static_cast<long>(std::min(
-                                                        from_round, entries.size())));
+                                  entries.begin() +
+                                      static_cast<long>(std::min(from_round, entries.size())));
         bool right = top.size() == from_round &&
                      std::includes(of_round.begin(), of_round.end(), top.begin(), top.end()) &&
                      entries.size() == expected_size &&
@@ -352,7 +351,7 @@ void start_of_second()
 struct Try {
     bool unmoved = false;  // the leftovers left the directory's times as they were
     bool sound = false;
-    std::string what;      // when not sound
+    std::string what;  // when not sound
 };
 
 Try change_while_waiting(const std::string& tavo, const std::string& shim)
@@ -380,7 +379,8 @@ Try change_while_waiting(const std::string& tavo, const std::string& shim)
     while (!blocked_in_flock(child) && clock::now() < deadline)
         ::usleep(200);
     bool waiting = blocked_in_flock(child);
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     ::stat(drive.root().c_str(), &before);
     if (waiting) {  // what the killed run leaves
         ::rename(drive.host(dat).c_str(), drive.host(tmp).c_str());

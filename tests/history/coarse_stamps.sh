@@ -51,7 +51,7 @@ on() {
     for run in "concurrency $tavo 8x100" "concurrency $tavo 32x50" \
         "change-while-waiting $tavo --unmoved"; do
         # shellcheck disable=SC2086  # the words of the run
-        TMPDIR=$dir timeout 300 "$sweep" $run || failed=$((failed + 1))
+        TMPDIR=$dir timeout 120 "$sweep" $run || failed=$((failed + 1))
     done
 }
 on ext4-128 mkfs.ext4 -q -F -I 128

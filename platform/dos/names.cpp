@@ -126,13 +126,13 @@ struct Entry {
 // keeps its view, and each name a look-up meets in it is then looked at on the disk once.
 struct View {
     bool listed = false;
-    std::vector<Entry> entries;          // when listed
-    std::vector<std::string> present;    // when not listed: names known to exist
-    struct stat stamp {};                // when listed: the directory just before the listing
-    bool stamp_certain = false;          // a later change cannot leave the change times as they are
-    bool clashes_known = false;          // the entries' clash marks are current
-    bool kept_across_lock = false;       // listed before the lock that was last taken on it
-    std::vector<std::string> confirmed;  // when kept: names looked at on the disk since the lock
+    std::vector<Entry> entries;        // when listed
+    std::vector<std::string> present;  // when not listed: names known to exist
+    struct stat stamp {};              // when listed: the directory just before the listing
+    bool stamp_certain = false;        // a later change cannot leave the change times as they are
+    bool clashes_known = false;        // the entries' clash marks are current
+    bool kept_across_lock = false;     // listed before the lock that was last taken on it
+    std::vector<std::string> on_disk;  // when kept: names looked at on the disk since the lock
 };
 
 std::map<std::string, View, std::less<>> views;
@@ -146,7 +146,7 @@ void forget(View& view)
     view.entries.clear();
     view.present.clear();
     view.kept_across_lock = false;
-    view.confirmed.clear();
+    view.on_disk.clear();
 }
 
 bool before(const timespec& a, const timespec& b)
@@ -305,7 +305,7 @@ bool list(const std::string& directory, View& view)
     view.clashes_known = false;
     view.present.clear();
     view.kept_across_lock = false;
-    view.confirmed.clear();
+    view.on_disk.clear();
     return true;
 }
 
@@ -358,10 +358,10 @@ void take_away(View& view, const std::string& name);
 // counts, whatever the time stamps said.
 void confirm(const std::string& directory, View& view, const std::string& host_name)
 {
-    auto& confirmed = view.confirmed;
-    if (std::find(confirmed.begin(), confirmed.end(), host_name) != confirmed.end())
+    auto& on_disk = view.on_disk;
+    if (std::find(on_disk.begin(), on_disk.end(), host_name) != on_disk.end())
         return;
-    confirmed.push_back(host_name);
+    on_disk.push_back(host_name);
     const bool there = exists(child_path(directory, host_name));
     if (there && !holds(view, host_name))
         add(view, host_name);
@@ -379,9 +379,9 @@ Lookup search_confirmed(const std::string& directory, View& view, std::string_vi
         confirm(directory, view, written);
     for (;;) {
         const Lookup result = search(view, name, host_name);
-        const auto& confirmed = view.confirmed;
+        const auto& on_disk = view.on_disk;
         if (result != Lookup::found ||
-            std::find(confirmed.begin(), confirmed.end(), host_name) != confirmed.end())
+            std::find(on_disk.begin(), on_disk.end(), host_name) != on_disk.end())
             return result;
         confirm(directory, view, host_name);
     }
@@ -544,7 +544,7 @@ void views_lock_taken(int handle, const std::string& directory)
             continue;
         }
         view.kept_across_lock = true;
-        view.confirmed.clear();
+        view.on_disk.clear();
     }
 }
 

@@ -7,7 +7,11 @@
 # commands are: a listing in the same clock tick as the directory's last change (the
 # previous run's rewrite, 1 ms earlier when runs follow each other at once) is not trusted
 # past the lock, so back to back each run lists C:\ twice; PAUSE_MS=0 shows that case.
-# Usage: bench/directory_listing.sh [BUILD_DIR] [RUNS] [ROUNDS]   (default build 5 300)
+# The same rounds run the machine's floor (a static `int main(){}`), and each tavo DIR is
+# also given against it; with BASELINE=path/to/another/tavo that program runs in the same
+# rounds too (before and after a change, say), with its own columns.
+# Usage: [BASELINE=tavo] bench/directory_listing.sh [BUILD_DIR] [RUNS] [ROUNDS]
+#        (default build 5 300)
 set -euo pipefail
 here=$(cd -- "$(dirname -- "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
@@ -31,6 +35,9 @@ int main(int argc, char** argv)
 }
 C
 gcc -O2 -static "$work/list_once.c" -o "$work/list_once"
+printf 'int main() { return 0; }\n' >"$work/floor.c"
+gcc -O2 -static "$work/floor.c" -o "$work/floor"
+baseline=${BASELINE:+$(realpath "$BASELINE")}
 
 for size in 30 1000; do
     home=$work/c$size
@@ -57,17 +64,33 @@ if command -v strace >/dev/null; then
     echo
 fi
 
-echo "| run | tavo DIR, C:\\ of 30 (µs) | of 1,000 (µs) | difference (µs) | one listing: of 30 (µs) | of 1,000 (µs) | difference (µs) |"
-echo "|---|---|---|---|---|---|---|"
+# One command of the interleaved runs: tavo DIR with C:\ in the given folder.
+change() { echo -- "HOME=$2" "TAVO_DRIVES=C:=$2" "$2" "$1" 'C:\D01'; }
+header="| run | tavo DIR, C:\\ of 30 (µs) | of 1,000 (µs) | difference (µs) | × static floor (30; 1,000) |"
+rule="|---|---|---|---|---|"
+if [ -n "$baseline" ]; then
+    header+=" BASELINE, of 30 (µs) | of 1,000 (µs) | difference (µs) | × static floor (30; 1,000) |"
+    rule+="---|---|---|---|"
+fi
+echo "$header one listing: of 30 (µs) | of 1,000 (µs) | difference (µs) | static floor (µs) |"
+echo "$rule---|---|---|---|"
 for run in $(seq 1 "$runs"); do
+    # shellcheck disable=SC2046  # the words of each command
     mapfile -t m < <("$work/interleaved" "$rounds" 20 \
-        -- "HOME=$work/c30" "TAVO_DRIVES=C:=$work/c30" "$work/c30" "$tavo" 'C:\D01' \
-        -- "HOME=$work/c1000" "TAVO_DRIVES=C:=$work/c1000" "$work/c1000" "$tavo" 'C:\D01' \
-        -- "$work/c30" "$work/list_once" -- "$work/c1000" "$work/list_once")
+        $(change "$tavo" "$work/c30") $(change "$tavo" "$work/c1000") \
+        ${baseline:+$(change "$baseline" "$work/c30") $(change "$baseline" "$work/c1000")} \
+        -- "$work/c30" "$work/list_once" -- "$work/c1000" "$work/list_once" \
+        -- "$work/c30" "$work/floor")
     python3 -c "
 import sys
-a, b, la, lb = map(float, sys.argv[2:])
-print(f'| {sys.argv[1]} | {a:.0f} | {b:.0f} | {b - a:+.0f} | {la:.0f} | {lb:.0f} | {lb - la:+.0f} |')" "$run" "${m[@]}"
+m = list(map(float, sys.argv[2:]))
+floor = m[-1]
+cells = []
+for a, b in zip(m[:-3:2], m[1:-3:2]):
+    cells += [f'{a:.0f}', f'{b:.0f}', f'{b - a:+.0f}', f'{a / floor:.2f}; {b / floor:.2f}']
+la, lb = m[-3], m[-2]
+cells += [f'{la:.0f}', f'{lb:.0f}', f'{lb - la:+.0f}', f'{floor:.0f}']
+print('| ' + sys.argv[1] + ' | ' + ' | '.join(cells) + ' |')" "$run" "${m[@]}"
 done
 echo
 TMPDIR=$base "$build/bench/bench_directory_view" --benchmark_min_time=0.2 2>/dev/null | grep -E "^BM_"

@@ -14,13 +14,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "codepage.h"
 #include "dos.h"
 #include "drives.h"
+#include "lock.h"
 #include "names.h"
 
 namespace dos {
@@ -37,20 +37,48 @@ std::string parent_of(const std::string& host_path)
 constexpr const char* lock_file_name = "/.tavo.lock";
 std::string locked_directory;  // of the latest dir_lock, for the message of dir_relock
 
-constexpr long default_wait_ms = 5000;
 constexpr long tick_us = 10000;
 
-// TAVO_LOCK_WAIT: how long a lock held by another run is waited for, in milliseconds (a
-// whole number; anything else means the default).
+// A setting as it may reach a terminal, in double quotes: printable ASCII as it is (a quote
+// or a backslash after a backslash), every other byte (a control byte, a byte of another
+// charset) as \xNN.
+std::string quoted(const char* text)
+{
+    std::string out = "\"";
+    for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += *c;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += *c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out + '"';
+}
+
+// TAVO_LOCK_WAIT as this run reads it, once: a value it does not understand is said on
+// standard error, the first time a lock is asked for, and the default is used.
 long lock_wait_ms()
 {
+    static bool read = false;
+    static long wait_ms = lock_wait_default_ms;
+    if (read)
+        return wait_ms;
+    read = true;
     const char* text = std::getenv("TAVO_LOCK_WAIT");
-    if (!text || !*text || std::strlen(text) > 9)
-        return default_wait_ms;
-    for (const char* c = text; *c; ++c)
-        if (*c < '0' || *c > '9')
-            return default_wait_ms;
-    return std::atol(text);
+    const LockWait setting = lock_wait_from(text);
+    wait_ms = setting.ms;
+    if (!setting.understood)
+        std::fprintf(stderr,
+                     "tavo: TAVO_LOCK_WAIT %s: the wait is a whole number of milliseconds from 0 "
+                     "to %ld; waiting %ld ms\n",
+                     quoted(text).c_str(), lock_wait_largest_ms, wait_ms);
+    return wait_ms;
 }
 
 long long now_us()
@@ -62,63 +90,91 @@ long long now_us()
 
 void on_tick(int) {}
 
+volatile sig_atomic_t interrupted = 0;
+void on_interrupt(int) { interrupted = 1; }
+
+// What the wait does with Ctrl+C (SIGINT): it ends the wait, unless the user had it ignored
+// (a background job). Returns the action it replaced.
+struct sigaction catch_interrupt()
+{
+    struct sigaction old {};
+    ::sigaction(SIGINT, nullptr, &old);
+    interrupted = 0;
+    if (old.sa_handler == SIG_IGN)
+        return old;
+    struct sigaction stop {};
+    stop.sa_handler = on_interrupt;  // no SA_RESTART: Ctrl+C ends the wait in flock
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGINT, &stop, nullptr);
+    return old;
+}
+
 // Takes the lock, waiting at most lock_wait_ms() for another holder. flock cannot wait with
 // a limit, so while it waits a 10 ms interval timer interrupts it to look at the clock; the
 // lock is still taken the moment its holder lets go. A run that waits for an answer in a
 // pop-up keeps its lock, so no other run may wait for it without end. Fails with
-// EWOULDBLOCK when the wait is over.
+// EWOULDBLOCK when the wait is over, and with EINTR at once when Ctrl+C ends it: the
+// program's own Ctrl+C handling (INT 23h) ignores it, but the user is not to be kept
+// waiting for a lock the program does not hold.
 int wait_for_lock(int handle, int kind)
 {
     int operation = kind == lock_exclusive ? LOCK_EX : LOCK_SH;
+    long long deadline = now_us() + lock_wait_ms() * 1000;
     if (::flock(handle, operation | LOCK_NB) == 0)
         return 0;
     if (errno != EWOULDBLOCK && errno != EINTR)
         return -1;
-    long long deadline = now_us() + lock_wait_ms() * 1000;
     struct sigaction tick {
     }, old_tick{};
     tick.sa_handler = on_tick;  // no SA_RESTART: the tick ends the wait in flock
     sigemptyset(&tick.sa_mask);
     ::sigaction(SIGALRM, &tick, &old_tick);
+    const struct sigaction old_interrupt = catch_interrupt();
     itimerval every{{0, tick_us}, {0, tick_us}}, old_timer{};
     ::setitimer(ITIMER_REAL, &every, &old_timer);
     int result = -1, failure = EWOULDBLOCK;
-    while (result != 0 && failure == EWOULDBLOCK && now_us() < deadline) {
+    while (result != 0 && failure == EWOULDBLOCK && !interrupted && now_us() < deadline) {
         result = ::flock(handle, operation);
         if (result != 0 && errno != EINTR)
             failure = errno;
     }
     ::setitimer(ITIMER_REAL, &old_timer, nullptr);  // disarmed before the handler goes
     ::sigaction(SIGALRM, &old_tick, nullptr);
+    ::sigaction(SIGINT, &old_interrupt, nullptr);
     if (result != 0)
-        errno = failure;
+        errno = interrupted && failure == EWOULDBLOCK ? EINTR : failure;
     return result;
 }
 
-int take(int handle, int kind)
+int take(int handle, int kind, const std::string& directory)
 {
     const int result = wait_for_lock(handle, kind);
-    if (result == 0)
-        views_lock_taken(handle);  // another program may have changed the directory meanwhile
+    if (result == 0)  // another program may have changed the directory meanwhile
+        views_lock_taken(handle, directory);
     return result;
 }
 
 // Said on standard error when the wait is over: the program's own message (the open
 // error) does not tell that another run holds the history.
-void report_busy(const std::string& directory)
+void report_busy(const std::string& directory, bool by_interrupt)
 {
-    std::fprintf(stderr,
-                 "tavo: another tavo holds the history in %s; waited %ld ms (TAVO_LOCK_WAIT)\n",
-                 codepage::shown(directory).c_str(), lock_wait_ms());
+    if (by_interrupt)
+        std::fprintf(stderr, "tavo: another tavo holds the history in %s; Ctrl+C ended the wait\n",
+                     codepage::shown(directory).c_str());
+    else
+        std::fprintf(stderr,
+                     "tavo: another tavo holds the history in %s; waited %ld ms (TAVO_LOCK_WAIT)\n",
+                     codepage::shown(directory).c_str(), lock_wait_ms());
 }
 
-// A lock not taken: a holder that outlasted the wait is a lock violation, and said so; any
-// other refusal is a general failure.
+// A lock not taken: a holder that outlasted the wait, or one whose wait Ctrl+C ended, is a
+// lock violation, and said so; any other refusal is a general failure.
 int lock_failed(int host_errno, const std::string& directory)
 {
-    last_error = host_errno == EWOULDBLOCK ? error_lock_violation : error_general_failure;
-    if (host_errno == EWOULDBLOCK)
-        report_busy(directory);
+    const bool busy = host_errno == EWOULDBLOCK || host_errno == EINTR;
+    last_error = busy ? error_lock_violation : error_general_failure;
+    if (busy)
+        report_busy(directory, host_errno == EINTR);
     return -1;
 }
 
@@ -144,7 +200,7 @@ int dir_relock(int handle, int kind)
         last_error = error_invalid_parameter;
         return -1;
     }
-    return take(handle, kind) < 0 ? lock_failed(errno, locked_directory) : 0;
+    return take(handle, kind, locked_directory) < 0 ? lock_failed(errno, locked_directory) : 0;
 }
 
 int dir_lock(const char* path, int kind)
@@ -172,18 +228,33 @@ int dir_lock(const char* path, int kind)
                                                                      : error_general_failure;
         return -1;
     }
-    if (take(handle, kind) == 0)
+    if (take(handle, kind, directory) == 0)
         return handle;
     int refused = errno;
     ::close(handle);
     handle = cannot_lock_here(refused) ? open_lock_file(directory) : -1;
-    if (handle >= 0 && take(handle, kind) == 0)
+    if (handle >= 0 && take(handle, kind, directory) == 0)
         return handle;
     if (handle >= 0) {
         refused = errno;
         ::close(handle);
     }
     return lock_failed(refused, directory);
+}
+
+LockWait lock_wait_from(const char* text)
+{
+    if (!text || !*text)  // unset, or set empty: the default, as for the other settings
+        return {lock_wait_default_ms, true};
+    long value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return {lock_wait_default_ms, false};
+        value = value * 10 + (*c - '0');
+        if (value > lock_wait_largest_ms)
+            return {lock_wait_default_ms, false};
+    }
+    return {value, true};
 }
 
 void dir_unlock(int handle)

@@ -6,10 +6,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -137,13 +139,15 @@ struct Entry {
 // What a run knows of one host directory: every entry once it was listed, else only the
 // names it found there by their exact spelling. A listing keeps the directory's identity and
 // change times as they were just before it: when a lock is taken, an unchanged directory
-// keeps its view.
+// keeps its view, and each name a look-up meets in it is then looked at on the disk once.
 struct View {
     bool listed = false;
     std::vector<Entry> entries;        // when listed
     std::vector<std::string> present;  // when not listed: names known to exist
     struct stat stamp {};              // when listed: the directory just before the listing
     bool stamp_certain = false;        // a later change cannot leave the change times as they are
+    bool kept_across_lock = false;     // listed before the lock that was last taken on it
+    std::vector<std::string> on_disk;  // when kept: names looked at on the disk since the lock
 };
 
 std::map<std::string, View, std::less<>> views;
@@ -156,6 +160,8 @@ void forget(View& view)
     view.listed = false;
     view.entries.clear();
     view.present.clear();
+    view.kept_across_lock = false;
+    view.on_disk.clear();
 }
 
 // Whether no other name of the code page equals `bytes` ignoring case: none of its bytes has
@@ -181,16 +187,54 @@ bool same_time(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+constexpr long nanoseconds_per_second = 1000000000;
+
+// The end of the clock tick that holds a time stamp. A file system does not tell how fine
+// its stamps are (ext4 with 128-byte inodes, HFS+ and many network file systems keep whole
+// seconds, FAT two seconds, exFAT 10 ms), but each of its stamps is a whole number of its
+// ticks: the tick is taken as the largest power of ten that divides the nanoseconds, and
+// as two seconds for a stamp of whole seconds. That is never shorter than the true tick; a
+// fine stamp that happens to end in zeros only costs a listing.
+timespec tick_end(const timespec& stamp)
+{
+    long tick = 2 * nanoseconds_per_second;
+    if (stamp.tv_nsec != 0)
+        for (tick = 1; stamp.tv_nsec % (tick * 10) == 0; tick *= 10) {
+        }
+    const long end = stamp.tv_nsec + tick;
+    return {stamp.tv_sec + end / nanoseconds_per_second, end % nanoseconds_per_second};
+}
+
 // Takes the directory's state for the view. A change after this gets a time stamp of the
-// file system's clock, which reads no earlier than `now`: stamps older than `now` cannot
-// come again, but a stamp of the same tick could (the change would go unseen), so such a
-// view is not kept past a lock.
+// file system's clock, which reads no earlier than `now`: a stamp whose tick ended by `now`
+// cannot come again, but one whose tick is still running could (the change would go
+// unseen), so such a view is not kept past a lock.
 void take_stamp(int fd, View& view)
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    view.stamp_certain = ::fstat(fd, &view.stamp) == 0 && before(view.stamp.st_mtim, now) &&
-                         before(view.stamp.st_ctim, now);
+    view.stamp_certain = ::fstat(fd, &view.stamp) == 0 &&
+                         !before(now, tick_end(view.stamp.st_mtim)) &&
+                         !before(now, tick_end(view.stamp.st_ctim));
+}
+
+// File systems whose time stamps come from this machine's clock (statfs's f_type, the
+// numbers of linux/magic.h): ext2-4, XFS, Btrfs, tmpfs, ramfs, F2FS, overlayfs, FAT,
+// exFAT, HFS+, NILFS, ReiserFS. On any other (NFS, SMB, FUSE: another machine's clock, or
+// none) `take_stamp` cannot tell a stamp that will not come again, and no view is kept.
+constexpr unsigned long local_file_systems[] = {0xEF53,     0x58465342, 0x9123683E, 0x01021994,
+                                                0x858458F6, 0xF2F52010, 0x794C7630, 0x4D44,
+                                                0x2011BAB0, 0x482B,     0x3434,     0x52654973};
+static_assert(std::size(local_file_systems) == 12);
+
+bool stamps_of_this_clock(int fd)
+{
+    struct statfs info;
+    if (::fstatfs(fd, &info) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul;
+    return std::find(std::begin(local_file_systems), std::end(local_file_systems), type) !=
+           std::end(local_file_systems);
 }
 
 std::string child_path(const std::string& directory, const std::string& name)
@@ -268,6 +312,8 @@ bool list(const std::string& directory, View& view)
     ::closedir(listing);
     view.listed = true;
     view.present.clear();
+    view.kept_across_lock = false;
+    view.on_disk.clear();
     return true;
 }
 
@@ -311,6 +357,44 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool holds(const View& view, const std::string& name);
+void add(View& view, const std::string& name);
+void take_away(View& view, const std::string& name);
+
+// In a view kept across a lock, the first look-up after the lock that meets a name looks
+// at it on the disk: whatever another program made or removed before the lock was taken
+// counts, whatever the time stamps said.
+void confirm(const std::string& directory, View& view, const std::string& host_name)
+{
+    auto& on_disk = view.on_disk;
+    if (std::find(on_disk.begin(), on_disk.end(), host_name) != on_disk.end())
+        return;
+    on_disk.push_back(host_name);
+    const bool there = exists(child_path(directory, host_name));
+    if (there && !holds(view, host_name))
+        add(view, host_name);
+    else if (!there)
+        take_away(view, host_name);
+}
+
+// A look-up in a view kept across a lock: the name as written and the entry found are
+// confirmed on the disk first (an entry found gone is dropped, and the look-up goes on).
+Lookup search_confirmed(const std::string& directory, View& view, std::string_view name,
+                        std::string& host_name)
+{
+    std::string written;
+    if (!alias_shaped(name) && codepage::bytes_to_name(name, written))
+        confirm(directory, view, written);
+    for (;;) {
+        const Lookup result = search(view, name, host_name);
+        const auto& on_disk = view.on_disk;
+        if (result != Lookup::found ||
+            std::find(on_disk.begin(), on_disk.end(), host_name) != on_disk.end())
+            return result;
+        confirm(directory, view, host_name);
+    }
+}
+
 }  // namespace
 
 Lookup look_up(const std::string& directory, std::string_view name, std::string& host_name)
@@ -333,6 +417,8 @@ Lookup look_up(const std::string& directory, std::string_view name, std::string&
     }
     if (!view.listed && !list(directory, view))
         return Lookup::missing;
+    if (view.kept_across_lock)
+        return search_confirmed(directory, view, name, host_name);
     return search(view, name, host_name);
 }
 
@@ -463,25 +549,37 @@ void view_renamed(const std::string& from_host_path, const std::string& to_host_
     appeared(to_host_path);
 }
 
-void views_lock_taken(int handle)
+void views_lock_taken(int handle, const std::string& directory)
 {
     struct stat locked;
-    const bool directory = ::fstat(handle, &locked) == 0 && S_ISDIR(locked.st_mode);
+    const bool is_directory = ::fstat(handle, &locked) == 0 && S_ISDIR(locked.st_mode);
+    bool local = false, local_known = false;
     for (auto& [path, view] : views) {
         // Names known without a listing carry no stamp, and a lock file does not say which
         // directory it stands for: those are looked at again.
-        if (!view.listed || !directory) {
+        if (!view.listed || !is_directory) {
             forget(view);
             continue;
         }
         const struct stat& was = view.stamp;
-        if (was.st_dev != locked.st_dev || was.st_ino != locked.st_ino)
-            continue;  // another directory: the lock says nothing of it
-        const bool unchanged = view.listed && view.stamp_certain &&
+        const bool same = was.st_dev == locked.st_dev && was.st_ino == locked.st_ino;
+        // Another directory: the lock says nothing of it. A view of the locked path that
+        // was listed from another directory (one renamed away since) is not kept.
+        if (!same && path != directory)
+            continue;
+        if (same && !local_known) {
+            local = stamps_of_this_clock(handle);
+            local_known = true;
+        }
+        const bool unchanged = same && local && view.stamp_certain &&
                                same_time(was.st_mtim, locked.st_mtim) &&
                                same_time(was.st_ctim, locked.st_ctim);
-        if (!unchanged)
+        if (!unchanged) {
             forget(view);
+            continue;
+        }
+        view.kept_across_lock = true;
+        view.on_disk.clear();
     }
 }
 

@@ -56,13 +56,17 @@ std::vector<std::string> view_names(const std::string& directory);
 // the exact name, and the program's own changes keep its view current. Another program may
 // change a directory before this one holds its lock: when a lock on a directory is taken,
 // its view is kept only if the directory's change times are still those it had just before
-// the listing (and that listing was not in the same clock tick as its last change), else
-// it is taken afresh at the next look. Names known without a listing are looked at again.
+// the listing, that listing came after the clock tick of its last change (ticks as coarse
+// as the stamps: whole seconds on some file systems) and the stamps are this machine's;
+// else it is taken afresh at the next look. In a view kept, each name a look-up meets (as
+// written, and the entry it finds) is looked at on the disk once after the lock. Names
+// known without a listing are looked at again.
 void view_created(const std::string& host_path);
 void view_removed(const std::string& host_path);
 void view_renamed(const std::string& from_host_path, const std::string& to_host_path);
-// `handle`: a descriptor of the locked directory (or of its lock file).
-void views_lock_taken(int handle);
+// `handle`: a descriptor of the locked directory (or of its lock file); `directory`: the
+// host path it was opened by.
+void views_lock_taken(int handle, const std::string& directory);
 // Forgets every view (a new start, or after a program that may have changed anything ran).
 void views_drop();
 // How many directory listings this run has taken (for tests and benchmarks).

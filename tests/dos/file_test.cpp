@@ -13,6 +13,7 @@
 
 #include "../support/scratch_drive.h"
 #include "dos.h"
+#include "lock.h"
 #include "names.h"
 
 using history_test::ScratchDrive;
@@ -182,6 +183,45 @@ TEST_F(DosFiles, DirectoryLocks)
     dos::dir_unlock(first);
     EXPECT_EQ(dos::dir_lock("C:\\NO\\SUCH\\FILE", dos::lock_shared), -1);
     EXPECT_EQ(dos::last_error, dos::error_path_not_found);
+}
+
+// TAVO_LOCK_WAIT: decimal digits from 0 to 999999999, leading zeros counting for nothing;
+// anything else is not understood and gives the default wait, never no wait at all.
+TEST(DosLockWait, ValuesAndWhatEachGives)
+{
+    constexpr long fallback = dos::lock_wait_default_ms;
+    const struct {
+        const char* text;
+        long ms;
+        bool understood;
+    } cases[] = {
+        {nullptr, fallback, true},  // unset
+        {"", fallback, true},       // set but empty
+        {"0", 0, true},
+        {"300", 300, true},
+        {"0000000300", 300, true},
+        {"000000000000000000000300", 300, true},
+        {"999999999", 999999999, true},
+        {"1000000000", fallback, false},  // over the largest
+        {"99999999999999999999999", fallback, false},
+        {"-1", fallback, false},
+        {"+300", fallback, false},
+        {"abc", fallback, false},
+        {"1e3", fallback, false},
+        {"300ms", fallback, false},
+        {"3.5", fallback, false},
+        {"0x10", fallback, false},
+        {" 300", fallback, false},
+        {"300 ", fallback, false},
+        {"300\n", fallback, false},
+        {"\x1B[2J", fallback, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        const dos::LockWait got = dos::lock_wait_from(c.text);
+        EXPECT_EQ(got.ms, c.ms);
+        EXPECT_EQ(got.understood, c.understood);
+    }
 }
 
 // Only regular files open, without blocking on a FIFO; a link to nothing is no missing file.

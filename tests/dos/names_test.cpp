@@ -523,28 +523,69 @@ TEST_F(Tree, ViewNamesComeFromTheListingTheClashChecksShare)
     EXPECT_TRUE(dos::view_names(tree.path("missing")).empty());
 }
 
-// A listing in the same clock tick as the directory's last change is not kept past a lock:
-// a change right after it could leave the change times as they were.
+// The lock is taken on the directory its path names now: a view of that path listed from
+// another directory, one renamed away since and replaced, is not kept.
+TEST_F(Tree, AViewOfADirectoryReplacedBeforeTheLockIsNotKept)
+{
+    tree.mkdir("c/sub");
+    tree.write("c/sub/TAVO.DAT", "1 1\r\nC:\\\r\n");
+    ::usleep(20000);
+    ASSERT_TRUE(boot_here(tree.path("c")));
+    EXPECT_NE(dos::access("C:\\SUB\\TAVO.TMP", 0), 0);  // lists C:\ and C:\SUB
+    ASSERT_EQ(::rename(tree.path("c/sub").c_str(), tree.path("c/old").c_str()), 0);
+    tree.mkdir("c/sub");
+    tree.write("c/sub/TAVO.DAT", "1 1\r\nC:\\\r\n");
+    tree.write("c/sub/TAVO.TMP", "1 1\r\nC:\\\r\n");
+    int lock = dos::dir_lock("C:\\SUB\\TAVO.DAT", dos::lock_exclusive);
+    ASSERT_GE(lock, 0);
+    EXPECT_EQ(dos::access("C:\\SUB\\TAVO.TMP", 0), 0);
+    EXPECT_EQ(dos::access("C:\\SUB\\tavo.tmp", 0), 0);
+    dos::dir_unlock(lock);
+}
+
+// A listing in the clock tick of the directory's last change is not kept past a lock: a
+// change right after it could leave the change times as they were. The tick is as coarse
+// as the stamps look: a stamp of whole seconds may be one of a file system that keeps
+// seconds (or FAT's two), so it is trusted only two seconds on. Each row sets the
+// directory's modification time, lets its change time's tick pass, lists, locks and looks.
 TEST_F(Tree, AListingInTheTickOfAChangeIsTakenAfreshAtTheLock)
 {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const struct {
+        const char* what;
+        timespec modified;
+        bool afresh;  // listed again after the lock
+    } cases[] = {
+        {"a stamp ahead of this clock's coarse reading", {now.tv_sec + 1, now.tv_nsec}, true},
+        {"whole seconds, this second", {now.tv_sec, 0}, true},
+        {"whole seconds, the second before (FAT's two)", {now.tv_sec - 1, 0}, true},
+        {"whole seconds, three seconds ago", {now.tv_sec - 3, 0}, false},
+        {"tenths of a second, a second ago", {now.tv_sec - 1, 500000000}, false},
+        {"nanoseconds, a second ago", {now.tv_sec - 1, 123456789}, false},
+    };
     tree.mkdir("c");
     tree.write("c/TAVO.DAT", "1 1\r\nC:\\\r\n");
-    ASSERT_TRUE(boot_here(tree.path("c")));
-    const int before = dos::directory_listings();
-    // A change time of the tick being read, however fast the listing follows: a time stamp
-    // from a clock ahead of this one's coarse reading.
-    timespec ahead[2];
-    ::clock_gettime(CLOCK_REALTIME, &ahead[1]);
-    ahead[1].tv_sec += 1;
-    ahead[0] = ahead[1];
-    ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("c").c_str(), ahead, 0), 0);
-    EXPECT_NE(dos::access("C:\\TAVO.TMP", 0), 0);
-    EXPECT_EQ(dos::directory_listings(), before + 1);
-    int lock = dos::dir_lock("C:\\TAVO.DAT", dos::lock_exclusive);
-    ASSERT_GE(lock, 0);
-    EXPECT_NE(dos::access("C:\\TAVO.TMP", 0), 0);
-    EXPECT_EQ(dos::directory_listings(), before + 2);
-    dos::dir_unlock(lock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(boot_here(tree.path("c")));  // no view yet
+        const timespec times[2] = {c.modified, c.modified};
+        ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("c").c_str(), times, 0), 0);
+        ::usleep(20000);  // past the tick of the change time the call set
+        struct stat info;
+        ASSERT_EQ(::stat(tree.path("c").c_str(), &info), 0);
+        if (info.st_ctim.tv_nsec == 0)
+            GTEST_SKIP() << "the change times here are whole seconds: the rows need finer ones";
+        const int before = dos::directory_listings();
+        EXPECT_NE(dos::access("C:\\TAVO.TMP", 0), 0);
+        EXPECT_EQ(dos::directory_listings(), before + 1);
+        int lock = dos::dir_lock("C:\\TAVO.DAT", dos::lock_exclusive);
+        ASSERT_GE(lock, 0);
+        EXPECT_NE(dos::access("C:\\TAVO.TMP", 0), 0);
+        EXPECT_EQ(dos::access("C:\\TAVO.DAT", 0), 0);
+        EXPECT_EQ(dos::directory_listings(), before + (c.afresh ? 2 : 1));
+        dos::dir_unlock(lock);
+    }
 }
 
 }  // namespace

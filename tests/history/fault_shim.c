@@ -12,6 +12,9 @@
  *   TAVO_FAULT_LOG     a file that receives one line per counted call ("3 write")
  *   TAVO_FAULT_NOFLOCK 1: flock succeeds without locking (to show what the lock prevents)
  *   TAVO_FAULT_NO_DIRECTORY_LOCK 1: flock on a directory fails with EBADF, as on NFS
+ *   TAVO_FAULT_FROZEN_DIRECTORY_TIMES 1: fstat gives every directory the same modification
+ *                      and change times, long past, whatever changes in it: a file system
+ *                      whose time stamps do not tell a change
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -34,6 +37,7 @@ static long fault_at;
 static int mode; /* 0 kill, 1 eio once, 2 eio from, 3 a short write */
 static int no_flock;
 static int no_directory_lock;
+static int frozen_directory_times;
 static int fault_errno = EIO;
 static int log_fd = -1;
 static long calls;
@@ -62,6 +66,8 @@ __attribute__((constructor)) static void start(void)
     no_flock = nf && strcmp(nf, "1") == 0;
     const char* nd = getenv("TAVO_FAULT_NO_DIRECTORY_LOCK");
     no_directory_lock = nd && strcmp(nd, "1") == 0;
+    const char* fd = getenv("TAVO_FAULT_FROZEN_DIRECTORY_TIMES");
+    frozen_directory_times = fd && strcmp(fd, "1") == 0;
     const char* log = getenv("TAVO_FAULT_LOG");
     if (log) {
         int (*real_open)(const char*, int, ...) =
@@ -221,7 +227,13 @@ int fstat(int fd, struct stat* info)
 {
     REAL(int, "fstat", int, struct stat*);
     FAIL_IF(watched_fd(fd), "fstat");
-    return real(fd, info);
+    int result = real(fd, info);
+    if (result == 0 && frozen_directory_times && S_ISDIR(info->st_mode)) {
+        const struct timespec long_past = {1000000000, 0};
+        info->st_mtim = long_past;
+        info->st_ctim = long_past;
+    }
+    return result;
 }
 
 int flock(int fd, int operation)

@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,9 +67,11 @@ struct Result {
 };
 
 // Runs `program` with exactly `environment` in `cwd`, without a terminal, killing it when
-// it has not ended by the deadline.
+// it has not ended by the deadline. `meanwhile` is called with the child's id once it is
+// started; with `interrupt_ignored` it starts with Ctrl+C ignored, as a background job.
 Result run(const std::string& program, const std::vector<std::string>& arguments,
-           const std::string& cwd, std::vector<std::string> environment, int limit_ms = deadline_ms)
+           const std::string& cwd, std::vector<std::string> environment, int limit_ms = deadline_ms,
+           const std::function<void(pid_t)>& meanwhile = nullptr, bool interrupt_ignored = false)
 {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0)
@@ -87,11 +90,15 @@ Result run(const std::string& program, const std::vector<std::string>& arguments
             ::close(fd);
         if (::chdir(cwd.c_str()) != 0)
             ::_exit(120);
+        if (interrupt_ignored)
+            ::signal(SIGINT, SIG_IGN);
         ::execve(line.program(), line.argv(), line.envp());
         ::_exit(121);
     }
     ::close(out[1]);
     ::close(err[1]);
+    if (meanwhile)
+        meanwhile(child);
     Result result;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* texts[2] = {&result.out, &result.err};
@@ -295,6 +302,102 @@ TEST_F(Hostile, DefaultWaitIsFiveSecondsAndALockLetGoMeanwhileIsTaken)
     EXPECT_GE(r.seconds, 0.15);
     EXPECT_LT(r.seconds, 2.0);
     EXPECT_EQ(drive.read("C:\\TAVO.DAT"), dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+}
+
+// Whether the run is blocked in flock, waiting for a lock.
+bool blocked_in_flock(pid_t child)
+{
+    std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
+    long number = -1;
+    return syscall >> number && number == SYS_flock;
+}
+
+// Ctrl+C's signal once the run waits for the lock (when it has not waited within 5 s, no
+// signal: the run's own outcome then tells).
+void interrupt_when_waiting(pid_t child)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!blocked_in_flock(child) && std::chrono::steady_clock::now() < deadline)
+        ::usleep(500);
+    if (blocked_in_flock(child))
+        ::kill(child, SIGINT);
+}
+
+std::string not_understood(const std::string& quoted)
+{
+    return "tavo: TAVO_LOCK_WAIT " + quoted +
+           ": the wait is a whole number of milliseconds from 0 to 999999999; waiting 5000 ms\n";
+}
+
+// Ctrl+C ends the wait at once: status 9, the history as it was. The wait is 20 s, past the
+// run's deadline, so a run that ignores Ctrl+C fails the test. A value not understood is
+// said and waits the default (never no wait at all: it would end before the signal, with
+// "waited 0 ms"). A Ctrl+C the user had ignored stays ignored.
+TEST_F(Hostile, CtrlCEndsTheWaitForTheLockAtOnce)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string wait;
+        bool ignored;
+        std::string said;  // on standard error before the last line
+    };
+    const Case cases[] = {
+        {{"C:\\W"}, "20000", false, ""},
+        {{"/A"}, "20000", false, ""},
+        {{"/B"}, "20000", false, ""},
+        {{"/S"}, "20000", false, ""},
+        {{"C:\\W"}, "300ms", false, not_understood("\"300ms\"")},
+        {{"C:\\W"}, "-1", false, not_understood("\"-1\"")},
+        {{"C:\\W"}, "1000000000", false, not_understood("\"1000000000\"")},
+        {{"C:\\W"}, "300", true, ""},
+    };
+    drive.put("C:\\TAVO.DAT", h3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " TAVO_LOCK_WAIT=" + c.wait + (c.ignored ? " ignored" : ""));
+        int lock = hold_lock();
+        Result r = run(TAVO_PROGRAM, c.arguments, drive.host("C:\\Z"),
+                       environment({"TAVO_LOCK_WAIT=" + c.wait}), deadline_ms,
+                       interrupt_when_waiting, c.ignored);
+        ::close(lock);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, history_busy);
+        EXPECT_EQ(r.out, banner + added(c.arguments) + write_dat);
+        const std::string held = "tavo: another tavo holds the history in " + drive.root();
+        EXPECT_EQ(r.err, c.said + held +
+                             (c.ignored ? "; waited 300 ms (TAVO_LOCK_WAIT)\n"
+                                        : "; Ctrl+C ended the wait\n"));
+        EXPECT_EQ(drive.read("C:\\TAVO.DAT"), h3);
+        EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+    }
+}
+
+// Without another holder the wait does not matter, but a value not understood is still said
+// (once, as it may reach a terminal: quoted, other bytes as \xNN), and the run goes on.
+TEST_F(Hostile, LockWaitNotUnderstoodIsSaidAndTheRunGoesOn)
+{
+    const struct {
+        std::string wait;
+        std::string said;
+    } cases[] = {
+        {"300", ""},
+        {"0000000300", ""},
+        {"", ""},
+        {"abc", not_understood("\"abc\"")},
+        {"1e3", not_understood("\"1e3\"")},
+        {" 300", not_understood("\" 300\"")},
+        {"3\x1B]0;x\a", not_understood("\"3\\x1B]0;x\\x07\"")},
+        {"a\"b\\c", not_understood("\"a\\\"b\\\\c\"")},
+        {"\xC3\xA9", not_understood("\"\\xC3\\xA9\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wait);
+        drive.put("C:\\TAVO.DAT", h3);
+        Result r = tavo({"C:\\W"}, "C:\\Z", {"TAVO_LOCK_WAIT=" + c.wait});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.said);
+        EXPECT_EQ(drive.read("C:\\TAVO.DAT"),
+                  dos_lines({"4 1", "C:\\W", "C:\\Z", "C:\\Y", "C:\\X"}));
+    }
 }
 
 // The pop-up of a fault in the middle of a rewrite keeps its run's lock; another run gives

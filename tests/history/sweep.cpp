@@ -4,6 +4,9 @@
 //                            what it prevents (that run is expected to lose entries)
 //   concurrency-lock-file TAVO SHIM  the same where directories cannot be locked (as on
 //                            NFS), so that the lock file is used
+//   (COPIESxROUNDS after either, such as 32x50, gives another shape)
+//   change-while-waiting TAVO [SHIM] [--unmoved]  a run waits for the lock after listing
+//                            C:\, another is killed mid-rewrite meanwhile (below)
 //   crash TAVO SHIM          SIGKILL at every file call of a rewrite in turn, then a clean run
 //   eio TAVO SHIM            EIO at every file call, once and from that call on (a device
 //                            fault: the critical-error handler may end the run at once)
@@ -13,14 +16,22 @@
 //                            mount namespace (skipped, exit 77, where there is none)
 // Each prints its figures and exits 0 when no history was lost, 1 otherwise.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -182,10 +193,19 @@ bool links_intact(const ScratchDrive& drive)
     return first && b > 0 && std::string(text, static_cast<std::size_t>(b)) == "../S/TAVO.DAT";
 }
 
-int concurrency(const std::string& tavo, const std::string& shim, Locking locking)
+// How many copies run at once, and how many rounds: 8 x 200 unless told.
+struct Shape {
+    int processes = 8;
+    int rounds = 200;
+};
+
+int concurrency(const std::string& tavo, const std::string& shim, Locking locking, Shape shape = {})
 {
-    constexpr int processes = 8;
-    constexpr int rounds = 200;
+    const int processes = shape.processes, rounds = shape.rounds;
+    constexpr std::size_t most_entries = 23;
+    // More copies than the history holds: only the last 23 to finish stay, which ones is
+    // not known; every entry must still be one of this round's.
+    const std::size_t from_round = std::min<std::size_t>(std::size_t(processes), most_entries);
     ScratchDrive drive;
     bool defeated = locking == Locking::defeated;
     bool linked = locking == Locking::linked;
@@ -244,23 +264,27 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
         std::vector<std::string> lines = split_lines(drive.read(linked ? shared_dat : dat));
         std::vector<std::string> entries(lines.empty() ? lines.begin() : lines.begin() + 1,
                                          lines.end());
-        std::size_t keep = std::min<std::size_t>(previous.size(), 23 - processes);
-        std::vector<std::string> expected = added;
-        expected.insert(expected.end(), previous.begin(),
-                        previous.begin() + static_cast<long>(keep));
+        std::size_t keep = std::min<std::size_t>(previous.size(), most_entries - from_round);
+        const std::set<std::string> of_round(added.begin(), added.end());
         std::multiset<std::string> found(entries.begin(), entries.end());
-        for (const std::string& e : expected)
-            if (found.count(e) == 0)
+        std::size_t found_of_round = 0;
+        for (const std::string& e : of_round)
+            found_of_round += found.count(e) > 0;
+        lost += static_cast<long>(from_round - std::min(from_round, found_of_round));
+        for (std::size_t i = 0; i < keep; ++i)
+            if (found.count(previous[i]) == 0)
                 ++lost;
-        expected_total += static_cast<long>(expected.size());
+        const std::size_t expected_size = from_round + keep;
+        expected_total += static_cast<long>(expected_size);
         std::set<std::string> top(entries.begin(),
                                   entries.begin() +
-                                      std::min<long>(processes, static_cast<long>(entries.size())));
-        bool right = top == std::set<std::string>(added.begin(), added.end()) &&
-                     entries.size() == expected.size() &&
+                                      static_cast<long>(std::min(from_round, entries.size())));
+        bool right = top.size() == from_round &&
+                     std::includes(of_round.begin(), of_round.end(), top.begin(), top.end()) &&
+                     entries.size() == expected_size &&
                      std::equal(previous.begin(), previous.begin() + static_cast<long>(keep),
-                                entries.begin() + processes) &&
-                     !lines.empty() && lines[0] == std::to_string(expected.size()) + " 1";
+                                entries.begin() + static_cast<long>(from_round)) &&
+                     !lines.empty() && lines[0] == std::to_string(expected_size) + " 1";
         if (!right)
             ++wrong_rounds;
         for (const char* left :
@@ -289,6 +313,135 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
         sound = false;
     }
     return defeated ? (sound ? 1 : 0) : (sound ? 0 : 1);
+}
+
+// ---- A change made while a run waits for the lock ---------------------------------------
+// A run that has listed C:\ waits for the lock; meanwhile another run is killed in the
+// middle of its rewrite, just after it opened the new file (C:\TAVO.TMP holds the history,
+// C:\TAVO.DAT is empty); then the lock is let go. The waiting run must put the history back
+// and record its change on top: what it listed before the lock must decide nothing. Each
+// try starts early in a second, so that on a file system of whole-second time stamps the
+// leftovers fall in the second of the listing and leave the directory's times as they were
+// (counted; `--unmoved` fails a sweep where no try managed it). With SHIM, the directory's
+// times are frozen for the waiting run, as on a file system whose stamps never move.
+
+bool blocked_in_flock(pid_t child)
+{
+    std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
+    long number = -1;
+    return syscall >> number && number == SYS_flock;
+}
+
+bool same_times(const struct stat& a, const struct stat& b)
+{
+    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Sleeps until the wall clock is at most 100 ms into a second.
+void start_of_second()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_nsec > 100000000) {
+        timespec rest{0, 1000000000 - now.tv_nsec + 1000000};
+        ::nanosleep(&rest, nullptr);
+    }
+}
+
+struct Try {
+    bool unmoved = false;  // the leftovers left the directory's times as they were
+    bool sound = false;
+    std::string what;  // when not sound
+};
+
+Try change_while_waiting(const std::string& tavo, const std::string& shim)
+{
+    using clock = std::chrono::steady_clock;
+    Try result;
+    ScratchDrive drive;
+    for (const char* d : {"C:\\X", "C:\\Y", "C:\\Z", "C:\\d01"})  // C:\D01 needs the listing
+        drive.make_directory(d);
+    start_of_second();
+    drive.put(dat, dos_lines({"3 1", "C:\\Z", "C:\\Y", "C:\\X"}));
+    const int lock = ::open(drive.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
+        std::abort();
+    Invocation how{"C:\\Z", {"C:\\D01"}, {{"TAVO_LOCK_WAIT", "20000"}}};
+    if (!shim.empty())
+        how.environment.insert({{"LD_PRELOAD", shim}, {"TAVO_FAULT_FROZEN_DIRECTORY_TIMES", "1"}});
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        exec_tavo(tavo, drive, how);
+    }
+    const auto deadline = clock::now() + std::chrono::seconds(10);
+    while (!blocked_in_flock(child) && clock::now() < deadline)
+        ::usleep(200);
+    bool waiting = blocked_in_flock(child);
+    struct stat before {
+    }, after{};
+    ::stat(drive.root().c_str(), &before);
+    if (waiting) {  // what the killed run leaves
+        ::rename(drive.host(dat).c_str(), drive.host(tmp).c_str());
+        drive.put(dat, "");
+    }
+    ::stat(drive.root().c_str(), &after);
+    result.unmoved = same_times(before, after);
+    ::close(lock);
+    // The run waits 20 s at most for the lock, which is free now: past 30 s it is stuck.
+    int status = 0;
+    const auto stuck = clock::now() + std::chrono::seconds(30);
+    pid_t reaped = 0;
+    while ((reaped = ::waitpid(child, &status, WNOHANG)) == 0 && clock::now() < stuck)
+        ::usleep(1000);
+    if (reaped == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    const std::string expected = dos_lines({"4 1", "C:\\d01", "C:\\Z", "C:\\Y", "C:\\X"});
+    const std::string history = drive.read(dat);
+    if (!waiting)
+        result.what = "the run never waited for the lock";
+    else if (reaped == 0)
+        result.what = "the run did not end";
+    else if (!WIFEXITED(status))
+        result.what = "the run was killed by signal " + std::to_string(WTERMSIG(status));
+    else if (WEXITSTATUS(status) != 0)
+        result.what = "the run ended with status " + std::to_string(WEXITSTATUS(status));
+    else if (history != expected)
+        result.what = "the history holds " + std::to_string(history.size()) + " bytes, not " +
+                      std::to_string(expected.size());
+    else if (drive.exists(tmp))
+        result.what = "C:\\TAVO.TMP was left";
+    result.sound = result.what.empty();
+    return result;
+}
+
+int change_while_waiting_sweep(const std::string& tavo, const std::string& shim, bool unmoved)
+{
+    constexpr int wanted = 3, most_tries = 10;
+    int tries = 0, unmoved_tries = 0, unsound = 0;
+    // Without SHIM, tries go on until three left the times unmoved (at most ten).
+    while (tries < most_tries && (tries < wanted || (unmoved && unmoved_tries < wanted))) {
+        const Try t = change_while_waiting(tavo, shim);
+        ++tries;
+        unmoved_tries += t.unmoved;
+        if (!t.sound) {
+            ++unsound;
+            std::printf("  try %d%s: %s\n", tries, t.unmoved ? " (times unmoved)" : "",
+                        t.what.c_str());
+        }
+    }
+    std::printf("change while waiting for the lock%s: %d tries, %d with the directory's times "
+                "unmoved, %d histories not put back\n",
+                shim.empty() ? "" : " (directory times frozen)", tries, unmoved_tries, unsound);
+    if (unmoved && unmoved_tries == 0) {
+        std::printf("  no try left the times unmoved: this file system's stamps are fine\n");
+        return 1;
+    }
+    return unsound == 0 ? 0 : 1;
 }
 
 // ---- Crash and I/O error sweeps --------------------------------------------------------------
@@ -707,10 +860,27 @@ int main(int argc, char** argv)
         std::free(full);
         return text;
     };
-    std::string tavo = argc > 2 ? absolute(argv[2]) : "";
-    std::string shim = argc > 3 ? absolute(argv[3]) : "";
+    // Options after the mode: a shape of the concurrency sweep ("32x50"), and --unmoved.
+    Shape shape;
+    bool unmoved = false;
+    std::vector<const char*> words;
+    for (int i = 2; i < argc; ++i) {
+        char x = 0;
+        int copies = 0, rounds = 0;
+        if (std::strcmp(argv[i], "--unmoved") == 0)
+            unmoved = true;
+        else if (std::sscanf(argv[i], "%d%c%d", &copies, &x, &rounds) == 3 && x == 'x')
+            shape = {copies, rounds};
+        else
+            words.push_back(argv[i]);
+    }
+    std::string tavo = words.size() > 0 ? absolute(words[0]) : "";
+    std::string shim = words.size() > 1 ? absolute(words[1]) : "";
     if (what == "concurrency" && !tavo.empty())
-        return concurrency(tavo, shim, shim.empty() ? Locking::directory : Locking::defeated);
+        return concurrency(tavo, shim, shim.empty() ? Locking::directory : Locking::defeated,
+                           shape);
+    if (what == "change-while-waiting" && !tavo.empty())
+        return change_while_waiting_sweep(tavo, shim, unmoved);
     if (what == "concurrency-lock-file" && !shim.empty())
         return concurrency(tavo, shim, Locking::lock_file);
     if (what == "concurrency-linked" && !tavo.empty())
@@ -731,9 +901,8 @@ int main(int argc, char** argv)
         return real_faults_inside(tavo);
     std::fprintf(stderr,
                  "usage: %s "
-                 "concurrency|concurrency-linked|concurrency-lock-file|crash|eio|errors|short|end-to-end|"
-                 "real-faults TAVO "
-                 "[SHIM]\n",
+                 "concurrency|concurrency-linked|concurrency-lock-file|change-while-waiting|crash|"
+                 "eio|errors|short|end-to-end|real-faults TAVO [SHIM] [COPIESxROUNDS] [--unmoved]\n",
                  argv[0]);
     return 2;
 }

@@ -29,6 +29,18 @@ foreach(sweep crash eio errors short)
 endforeach()
 set_tests_properties(history_concurrency history_concurrency_linked history_concurrency_lock_file history_crash history_eio history_errors history_short
   PROPERTIES TIMEOUT 300)
+# A change made while a run waits for the lock: here, and with the directory's times frozen
+# (the shim) so that only a look at the disk can tell the change; then the sweeps on loop
+# devices of whole-second time stamps (root only, else skipped).
+add_test(NAME history_change_while_waiting
+  COMMAND history_sweep change-while-waiting $<TARGET_FILE:tavo>)
+add_test(NAME history_change_while_waiting_frozen_times
+  COMMAND history_sweep change-while-waiting $<TARGET_FILE:tavo_shared> $<TARGET_FILE:history_fault_shim>)
+set_tests_properties(history_change_while_waiting history_change_while_waiting_frozen_times
+  PROPERTIES TIMEOUT 200)
+add_test(NAME history_coarse_stamps
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/coarse_stamps.sh $<TARGET_FILE:history_sweep> $<TARGET_FILE:tavo>)
+set_tests_properties(history_coarse_stamps PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
 add_test(NAME history_real_faults COMMAND history_sweep real-faults $<TARGET_FILE:tavo>)
 set_tests_properties(history_real_faults PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 add_test(NAME history_end_to_end COMMAND history_sweep end-to-end $<TARGET_FILE:tavo>)

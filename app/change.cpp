@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cmdline.h"
 #include "dos.h"
 #include "outcome.h"
 
 namespace {
-
-constexpr int directory_bytes = 128;
 
 void upper_case(char* text)
 {
@@ -27,9 +26,9 @@ void change_direct(char* target)
     if (dos::chdir(target) != 0) {
         // Kept: a target naming the current directory of its drive, such as a bare D:,
         // counts as reached although setting it fails.
-        char current[directory_bytes], full[directory_bytes];
-        bool reached = dos::_getdcwd(drive_number(target), current, directory_bytes) &&
-                       dos::_fullpath(full, target, directory_bytes) &&
+        char current[directory_size], full[directory_size];
+        bool reached = dos::_getdcwd(drive_number(target), current, directory_size) &&
+                       dos::_fullpath(full, target, directory_size) &&
                        std::strcmp(current, full) == 0;
         if (!reached)
             fail(exit_cannot_change, "\n\n*** Could not change to directory in '%s' ***\n", target);
@@ -43,7 +42,7 @@ void change_direct(char* target)
 
 void change_through(char* changer, char* target)
 {
-    char argument[directory_bytes] = "";
+    char argument[directory_size] = "";
     if (target[0] != '\0' && target[1] == ':') {
         argument[0] = target[0];
         argument[1] = ':';

@@ -11,7 +11,7 @@
 #include "select.h"
 #include "ui_start.h"
 
-char start_directory[128];
+char start_directory[directory_size];
 
 namespace {
 

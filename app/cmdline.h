@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
+// A DOS path buffer: a drive, a directory of up to 127 characters (a PC stands no deeper
+// than it can name) and the NUL. Every directory the program holds is this size.
+constexpr int directory_size = 128;
+
 // The current drive and directory when the program started: the previous directory
 // that a recording stores.
-extern char start_directory[128];
+extern char start_directory[directory_size];
 
 enum Command : std::int16_t {
     command_change = 1,

@@ -24,11 +24,11 @@
 #include <cstring>
 
 #include "change.h"
+#include "cmdline.h"
 #include "dos.h"
 #include "outcome.h"
 
 namespace {
-constexpr int directory_size = 128;
 constexpr int target_size = 130;
 
 constexpr const char* open_message = "\n\n*** Error %s file %s ***\n";

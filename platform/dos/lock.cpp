@@ -21,6 +21,7 @@
 #include "codepage.h"
 #include "dos.h"
 #include "drives.h"
+#include "emulated.h"
 #include "names.h"
 
 namespace dos {

@@ -1,5 +1,5 @@
 // How the program ends: every failure prints one message to standard output and ends the
-// process with a fixed exit code (the codes are named in platform/exit_status.h).
+// process with a fixed exit code (the codes are named in platform/seam/exit_status.h).
 #pragma once
 
 #include "exit_status.h"

@@ -6,6 +6,7 @@
 #include "bda.h"
 #include "bios.h"
 #include "dos.h"
+#include "emulated.h"
 #include "hard_error.h"
 #include "video.h"
 #include "window.h"

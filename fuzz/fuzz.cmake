@@ -13,8 +13,7 @@ add_executable(history_fuzz_replay ${tavo_fuzz_dir}/history_reader.cpp ${tavo_fu
 target_compile_options(history_fuzz_replay PRIVATE
   -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 target_link_options(history_fuzz_replay PRIVATE -fsanitize=address,undefined)
-target_link_libraries(history_fuzz_replay PRIVATE tavo_app)
-target_include_directories(history_fuzz_replay PRIVATE ${PROJECT_SOURCE_DIR}/platform/host)
+target_link_libraries(history_fuzz_replay PRIVATE tavo_internals)
 add_test(NAME history_fuzz_replay COMMAND history_fuzz_replay ${tavo_fuzz_dir}/corpus)
 
 option(TAVO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
@@ -22,6 +21,5 @@ if(TAVO_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_executable(history_fuzzer ${tavo_fuzz_dir}/history_reader.cpp ${tavo_fuzz_instrumented})
   target_compile_options(history_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
   target_link_options(history_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(history_fuzzer PRIVATE tavo_app)
-  target_include_directories(history_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/platform/host)
+  target_link_libraries(history_fuzzer PRIVATE tavo_internals)
 endif()

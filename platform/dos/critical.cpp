@@ -9,6 +9,7 @@
 
 #include "dos.h"
 #include "drives.h"
+#include "emulated.h"
 
 namespace dos {
 namespace {

@@ -16,6 +16,7 @@
 
 #include "codepage.h"
 #include "dos.h"
+#include "emulated.h"
 #include "hints.h"
 #include "names.h"
 

@@ -19,6 +19,7 @@
 
 #include "dos.h"
 #include "drives.h"
+#include "emulated.h"
 #include "hints.h"
 #include "large_tables.h"
 #include "links.h"

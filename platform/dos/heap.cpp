@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "dos.h"
+#include "emulated.h"
 
 namespace dos {
 namespace {

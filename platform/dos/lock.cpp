@@ -20,6 +20,7 @@
 #include "codepage.h"
 #include "dos.h"
 #include "drives.h"
+#include "emulated.h"
 #include "lock.h"
 #include "names.h"
 

@@ -7,6 +7,7 @@
 
 #include "../support/dialog_fixture.h"
 #include "dos.h"
+#include "emulated.h"
 #include "hard_error.h"
 #include "keyboard.h"
 #include "ui_start.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../support/dialog_fixture.h"
+#include "emulated.h"
 #include "window.h"
 
 namespace {

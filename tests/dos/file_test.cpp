@@ -13,6 +13,7 @@
 
 #include "../support/scratch_drive.h"
 #include "dos.h"
+#include "emulated.h"
 #include "lock.h"
 #include "names.h"
 

@@ -18,8 +18,7 @@ add_dependencies(history_fault_shim_probe history_fault_shim)
 
 add_executable(history_sweep ${CMAKE_CURRENT_LIST_DIR}/sweep.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/../support/scratch_drive.cpp)
-target_include_directories(history_sweep PRIVATE ${PROJECT_SOURCE_DIR}/platform
-                           ${PROJECT_SOURCE_DIR}/platform/dos)  # constants only
+target_include_directories(history_sweep PRIVATE ${PROJECT_SOURCE_DIR}/platform/seam)  # constants only
 add_test(NAME history_concurrency COMMAND history_sweep concurrency $<TARGET_FILE:tavo>)
 add_test(NAME history_concurrency_linked COMMAND history_sweep concurrency-linked $<TARGET_FILE:tavo>)
 add_test(NAME history_concurrency_lock_file
@@ -49,7 +48,7 @@ add_test(NAME history_end_to_end COMMAND history_sweep end-to-end $<TARGET_FILE:
 add_executable(history_hostile_test ${CMAKE_CURRENT_LIST_DIR}/hostile_test.cpp
                                     ${CMAKE_CURRENT_LIST_DIR}/../support/scratch_drive.cpp)
 target_link_libraries(history_hostile_test PRIVATE tavo_harness GTest::gtest GTest::gtest_main)
-target_include_directories(history_hostile_test PRIVATE ${PROJECT_SOURCE_DIR}/platform)  # statuses
+target_include_directories(history_hostile_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/seam)  # statuses
 target_compile_definitions(history_hostile_test PRIVATE TAVO_PROGRAM="$<TARGET_FILE:tavo>"
   TAVO_SHARED="$<TARGET_FILE:tavo_shared>" FAULT_SHIM="$<TARGET_FILE:history_fault_shim>")
 add_dependencies(history_hostile_test tavo tavo_shared history_fault_shim)

@@ -1,7 +1,7 @@
 # The terminal: its tables on the emulated machine, and end to end through the harness with
 # a small demo program that draws with the library.
 add_executable(terminal_demo ${CMAKE_CURRENT_LIST_DIR}/terminal_demo.cpp)
-target_link_libraries(terminal_demo PRIVATE tavo_app tavo_host)
+target_link_libraries(terminal_demo PRIVATE tavo_internals)
 
 tavo_unit_test(terminal_tables_test ${CMAKE_CURRENT_LIST_DIR}/terminal_tables_test.cpp)
 tavo_unit_test(terminal_keys_test ${CMAKE_CURRENT_LIST_DIR}/terminal_keys_test.cpp)

@@ -13,6 +13,7 @@
 #include "bda.h"
 #include "bios.h"
 #include "dos.h"
+#include "emulated.h"
 #include "machine.h"
 #include "screen.h"
 #include "video.h"

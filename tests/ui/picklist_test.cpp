@@ -9,6 +9,7 @@
 
 #include "../support/menu_driver.h"
 #include "dos.h"
+#include "emulated.h"
 #include "picklist.h"
 #include "video.h"
 

@@ -1,12 +1,12 @@
-// The DOS of the emulated PC: drives mapped to host directories with one current directory
-// each and one current drive, DOS path <-> host path, text-mode files (CR LF, ^Z), program
-// start with the PATH search, exit routines, console output and the critical-error
-// interface. Names follow the C run-time library that DOS programs call.
+// The DOS services the program calls, as every back end provides them: drives with one
+// current directory each and one current drive, text-mode files (CR LF, ^Z), program start
+// with the PATH search, exit routines, console output and the critical-error interface.
+// Names follow the C run-time library that DOS programs call. What only the emulated DOS
+// provides is in platform/dos/emulated.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "exit_status.h"
@@ -93,25 +93,10 @@ void _harderr(HardErrorHandler handler);
 constexpr int hard_retry = 1;
 constexpr int hard_end_program = 2;  // the program then ends with exit_hardware_error
 
-// Runs the host operation of one DOS call on `drive` (1 = A). A device fault (missing
-// drive root, read-only drive or EROFS on a write, EIO) is put to the critical-error
-// handler; Retry runs the operation again. Returns what the operation last returned.
-// The operation reports a failure with a negative result and the host error in errno; a
-// failure while the drive's root is missing is "not ready" whatever errno says. A write on
-// a drive marked read-only is refused before the operation runs.
-int device_call(int drive, bool write, const std::function<int()>& operation);
-// What _hardresume unwinds with to the failing device_call; a test that calls a handler
-// directly catches it to see the reply.
-struct HardResume {
-    int reply;
-};
-
 // ---- Memory --------------------------------------------------------------------------
 void* malloc(std::size_t bytes);
 void* calloc(std::size_t count, std::size_t bytes);
 void free(void* block);
-// Tests: the n-th allocation from now fails (1 = the next one); 0 turns failures off.
-void heap_fail_at(int n);
 
 // ==== Stream errors and directory locks (host services DOS did not need) ==============
 // On DOS one program runs at a time; on the host several copies can rewrite one file at

@@ -114,8 +114,10 @@ tavo() {
     137 | 265 | 393) __tavo_restore_tty ;;
     esac
     # The directory, then the other drives' directories (one "C:\src" line each), for the
-    # next run, read with builtins.
-    __tavo_dir= __tavo_dirs= __tavo_line=
+    # next run, read with builtins, as bytes (the C locale: bash's read in a UTF-8 locale
+    # runs past a line break after a byte that is not UTF-8).
+    __tavo_dir= __tavo_dirs= __tavo_line= __tavo_lc=${LC_ALL-} __tavo_lc_set=${LC_ALL+1}
+    LC_ALL=C
     {
         IFS= read -r __tavo_dir || :
         while IFS= read -r __tavo_line || [ -n "$__tavo_line" ]; do
@@ -123,6 +125,7 @@ tavo() {
             __tavo_line=
         done
     } <"$__tavo_run_file"
+    if [ -n "$__tavo_lc_set" ]; then LC_ALL=$__tavo_lc; else unset LC_ALL; fi
     [ "$__tavo_run_file" = "$__tavo_file" ] || command rm -f -- "$__tavo_run_file"
     __tavo_dirs=${__tavo_dirs#"$__tavo_nl"}
     if [ -n "$__tavo_dirs" ] && [ "$__tavo_dirs" != "${TAVO_DIRS-}" ]; then

@@ -8,7 +8,7 @@
 . "${BASH_SOURCE[0]%/*}/../support/shell_test.sh"
 mkdir -p "$work/tree/shell" "$work/tree/build" "$work/c/src" "$work/c/sub" "$work/d/work" \
     "$work/tmp" "$work/out"
-cp -- "$shell_dir/tavo.$shell" "$work/tree/shell/"
+cp -- "$shell_dir/$file" "$work/tree/shell/"
 # The program as the function finds it: a wrapper that logs the hand-off file of each run.
 printf '#!/bin/sh\nprintf "%%s\\n" "$TAVO_CD_FILE" >>"$OUT/files"\nexec "%s" "$@"\n' "$program" \
     >"$work/tree/build/tavo"
@@ -24,7 +24,8 @@ unset TAVO_DIRS TAVO_RECORD
 
 script="$work/script.$shell"
 case $shell in
-bash | zsh)
+fish) ;;
+*)
     cat >"$script" <<'BODY'
 trap 'echo ran >"$OUT/user_trap"' EXIT
 . "FUNCTION"
@@ -38,6 +39,8 @@ ls -A "$TMPDIR" >"$OUT/after_third"
 # shell back to where the last run left it.
 builtin cd -- "$D/work"; builtin cd -- "$C"
 TAVO_DRIVES='C=oops' tavo 'D:\WORK'; printf '%s %s' $? "$PWD" >"$OUT/no_handoff"
+# (ksh93 keeps an assignment before a function after it, as POSIX allows.)
+TAVO_DRIVES="C:=$C;D:=$D"
 tavo --version >"$OUT/version"; printf '%s %s' $? "$PWD" >"$OUT/version_pwd"
 # A background run beside the shell's own runs: the shell goes only where its own runs say.
 tavo '/C:slow' 'D:\WORK' >/dev/null &
@@ -51,7 +54,10 @@ tavo ../../c/sub/; printf '%s' "$PWD" >"$OUT/host_relative"
 tavo -; printf '%s %s' $? "$PWD" >"$OUT/dash"
 tavo ~/src; printf '%s' "$PWD" >"$OUT/host_home"
 BODY
+    [ "$posix" = 1 ] && sed -i 's/builtin cd /cd /g' "$script"
     ;;
+esac
+case $shell in
 fish)
     cat >"$script" <<'BODY'
 function __user_exit --on-event fish_exit; echo ran >$OUT/user_trap; end
@@ -77,19 +83,32 @@ tavo -; printf '%s %s' $status $PWD >$OUT/dash
 tavo ~/src; printf '%s' $PWD >$OUT/host_home
 BODY
     ;;
-*) echo "unknown shell $shell"; exit 2 ;;
 esac
-sed -i "s|FUNCTION|$work/tree/shell/tavo.$shell|" "$script"
-(cd "$work" && timeout 60 "$shell" "$script") </dev/null >"$work/log" 2>&1
+sed -i "s|FUNCTION|$work/tree/shell/$file|" "$script"
+(cd "$work" && timeout 60 "${run[@]}" "$script") </dev/null >"$work/log" 2>&1
+# A hangup after a run: the file goes with the shell (not every shell runs its EXIT trap on
+# SIGHUP by itself).
+if [ "$posix" = 1 ]; then
+    mkdir "$work/tmp_hup"
+    (cd "$work" && TMPDIR="$work/tmp_hup" timeout 60 "${run[@]}" -c \
+        ". '$work/tree/shell/$file'; tavo 'C:\\SRC'; ls -A \"\$TMPDIR\" >'$OUT/before_hup'; kill -HUP \$\$; sleep 5") \
+        </dev/null >>"$work/log" 2>&1
+fi
 
 failures=0
 expect before_first "" "no hand-off file before the first run"
 expect first "$work/c/src" "first run"
 handoff=$(cat -- "$OUT/after_first" 2>/dev/null)
-[[ $handoff == tavo.* && $handoff != *$'\n'* ]] ||
-    { echo "$shell: one hand-off file after the first run, got [$handoff]"; failures=$((failures + 1)); }
 expect third "$work/c/sub" "three more runs"
-expect after_third "$handoff" "the same one file after three more runs"
+if [ "$shell" = posh ]; then
+    # posh's test has no -O: no file can be trusted to stay the shell's, so each run has its own.
+    expect after_first "" "no file kept after the first run"
+    expect after_third "" "no file kept after three more runs"
+else
+    [[ $handoff == tavo.* && $handoff != *$'\n'* ]] ||
+        { echo "$shell: one hand-off file after the first run, got [$handoff]"; failures=$((failures + 1)); }
+    expect after_third "$handoff" "the same one file after three more runs"
+fi
 expect no_handoff "8 $work/c" "a run without a hand-off leaves the shell where it is"
 expect version "TAVO 1.0 - change drive and directory, and back again" "--version prints the banner"
 expect version_pwd "0 $work/c" "--version leaves the shell where it is"
@@ -109,11 +128,24 @@ if [ -n "$(ls -A -- "$work/tmp")" ]; then
     echo "$shell: hand-off files left after the shell exited: $(ls -A -- "$work/tmp")"
     failures=$((failures + 1))
 fi
+if [ "$posix" = 1 ]; then
+    # (posh keeps none between runs.)
+    [[ $shell == posh || $(cat -- "$OUT/before_hup" 2>/dev/null) == tavo.* ]] ||
+        { echo "$shell: no hand-off file before the hangup"; failures=$((failures + 1)); }
+    if [ -n "$(ls -A -- "$work/tmp_hup")" ]; then
+        echo "$shell: hand-off files left after a hangup: $(ls -A -- "$work/tmp_hup")"
+        failures=$((failures + 1))
+    fi
+fi
 # Every run of the shell itself used the shell's one file; a background run one of its own.
 shell_file="$work/tmp/$handoff"
 own=$(grep -c -x -F -- "$shell_file" "$OUT/files")
-others=$(grep -v -x -F -- "$shell_file" "$OUT/files" | sort -u | grep -c .)
+others=$(grep -v -x -F -- "$shell_file" "$OUT/files" | grep -v -F -- "$work/tmp_hup/" | sort -u | grep -c .)
 case $shell in
+posh)
+    # Every run a file of its own: as many files as runs.
+    [ "$others" -ge 12 ] || { echo "posh: runs with a file of their own: $others"; failures=$((failures + 1)); }
+    own=10 ;;
 fish) [ "$others" -eq 0 ] || { echo "fish: runs with another file: $others"; failures=$((failures + 1)); } ;;
 *) [ "$others" -eq 1 ] || { echo "$shell: background runs with a file of their own: $others, expected 1"; failures=$((failures + 1)); } ;;
 esac

@@ -29,6 +29,7 @@ struct Shell {
     std::vector<std::string> argv;
     const char* setup;  // run at the first prompt; SOURCE stands for the function's file
     std::vector<Tab> tabs;
+    const char* file = nullptr;  // the function's file, when not tavo.NAME
 };
 void PrintTo(const Shell& s, std::ostream* os) { *os << s.name; }
 
@@ -55,10 +56,11 @@ protected:
     void SetUp() override
     {
         for (const char* dir : {"tree/shell/completion", "tree/build", "c/src", "c/Sources",
-                                "c/my dir", "d/work", "tmp", "home"})
+                                "c/my dir", "d/work", "tmp", "home/projects"})
             fs::create_directories(root / dir);
-        for (const char* file : {"tavo.bash", "tavo.zsh", "tavo.fish", "completion/tavo.bash",
-                                 "completion/_tavo", "completion/tavo.fish"})
+        for (const char* file : {"tavo.bash", "tavo.zsh", "tavo.fish", "tavo.sh",
+                                 "completion/tavo.bash", "completion/_tavo",
+                                 "completion/tavo.fish", "completion/tavo.yash"})
             fs::copy_file(fs::path(TAVO_SHELL_DIR) / file, root / "tree" / "shell" / file);
         fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
         // The history, most recent first: not in the order of a sort.
@@ -92,7 +94,8 @@ TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
                      "PS1=" + prompt};
     Session s(shell.argv, o);
     std::string setup = shell.setup;
-    const std::string source = (root / "tree" / "shell").string() + "/tavo." + shell.name;
+    const std::string source = (root / "tree" / "shell").string() + "/" +
+                               (shell.file ? shell.file : "tavo." + std::string(shell.name));
     setup.replace(setup.find("SOURCE"), 6, source);
     s.send(setup + "; echo READY\r");
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "\nREADY"); })) << s.screen_text();
@@ -117,7 +120,10 @@ TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
         s.press(Key::tab);
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "work") && shows(s, "src"); })) << s.screen_text();
     const std::string screen = s.screen_text();
-    EXPECT_LT(screen.find("work"), screen.find("src")) << screen;
+    // (yash sorts what it lists.)
+    if (std::string(shell.name) != "yash") {
+        EXPECT_LT(screen.find("work"), screen.find("src")) << screen;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +156,21 @@ INSTANTIATE_TEST_SUITE_P(
                {"'C:\\\\my", "'C:\\\\my dir\\\\' "},
                {"C:\\\\my", "C:\\\\my\\ dir\\\\ "},
                {"d", "D:\\\\ "},
-               {"/s", "/S "}}}),
+               {"/s", "/S "}}},
+        // yash keeps only the candidates that start with the word as typed, so one matched
+        // ignoring case keeps the word's own spelling, and it leaves a quote open, as zsh
+        // does; ~ is expanded before the program is asked.
+        Shell{"yash",
+              {"yash", "--norcfile", "-i"},
+              "set -o emacs; bindkey -e '\\^L' clear-and-redraw-all; PS1='$ '; . SOURCE",
+              {{"'C:\\sr", "'C:\\src\\"},
+               {"C:\\\\sr", "C:\\\\src\\\\"},
+               {"'C:\\my", "'C:\\my dir\\"},
+               {"C:\\\\my", "C:\\\\my\\ dir\\\\"},
+               {"~/p", "~/projects/"},
+               {"d", "d:\\\\"},
+               {"/s", "/s "}},
+              "tavo.sh"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // zsh: tavo /? needs no quotes (the function is noglob), where zsh would say "no matches".

@@ -18,7 +18,7 @@ use str
 var -here = (path:dir (path:eval-symlinks (src)[name]))
 var bin = tavo
 for candidate [$-here/../build/tavo $-here/../../bin/tavo $-here/../../../bin/tavo] {
-  if (path:is-regular $candidate) {
+  if (path:is-regular &follow-symlink=$true $candidate) {
     set bin = (path:clean $candidate)
     break
   }

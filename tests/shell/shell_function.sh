@@ -85,12 +85,61 @@ tavo /X; echo $status >$OUT/bad; printf '%s' $PWD >$OUT/bad_pwd
 TAVO_DRIVES='C=oops' tavo 'D:\WORK'; echo $status >$OUT/map; printf '%s' $PWD >$OUT/map_pwd
 BODY
     ;;
-*) ;;
+elvish)
+    # A module on elvish's path (a link to the source tree's file); a failure is an exception.
+    mkdir -p "$work/config/elvish/lib"
+    ln -s -- "$work/tree/shell/tavo.elv" "$work/config/elvish/lib/tavo.elv"
+    cat >"$script" <<'BODY'
+use tavo
+var tavo~ = $tavo:tavo~
+fn status {|@a| try { tavo $@a > /dev/null; put 0 } catch e { put $e[reason][exit-status] } }
+cd $E:C; tavo /B; print $pwd > $E:OUT/back
+BODY
+    for i in "${!names[@]}"; do
+        echo "cd \$E:C; echo (status 'C:\'\$E:N$i) > \$E:OUT/s$i; print \$pwd > \$E:OUT/p$i; tavo 'D:\WORK'; tavo C:; print \$pwd > \$E:OUT/q$i"
+    done >>"$script"
+    cat >>"$script" <<'BODY'
+tavo 'D:\WORK'; tavo 'C:\'; tavo D:; print $pwd > $E:OUT/drives
+cd $E:C/sub; tavo ..; print $pwd > $E:OUT/up
+echo (status /X) > $E:OUT/bad; print $pwd > $E:OUT/bad_pwd
+{ tmp E:TAVO_DRIVES = 'C=oops'; echo (status 'D:\WORK') > $E:OUT/map }; print $pwd > $E:OUT/map_pwd
+BODY
+    ;;
+xonsh)
+    cat >"$script" <<BODY
+source "$work/tree/shell/tavo.xsh"
+def _status(*a):
+    return ![tavo @(list(a)) > /dev/null].returncode
+BODY
+    cat >>"$script" <<'BODY'
+cd $C; tavo /B; printf '%s' $PWD > $OUT/back
+BODY
+    for i in "${!names[@]}"; do
+        echo "cd \$C; echo @(_status('C:\\\\' + \$N$i)) > \$OUT/s$i; printf '%s' \$PWD > \$OUT/p$i; tavo D:\WORK; tavo C:; printf '%s' \$PWD > \$OUT/q$i"
+    done >>"$script"
+    cat >>"$script" <<'BODY'
+tavo D:\WORK; tavo @('C:\\'); tavo D:; printf '%s' $PWD > $OUT/drives
+cd $C/sub; tavo ..; printf '%s' $PWD > $OUT/up
+echo @(_status('/X')) > $OUT/bad; printf '%s' $PWD > $OUT/bad_pwd
+with ${...}.swap(TAVO_DRIVES='C=oops'):
+    echo @(_status('D:\WORK')) > $OUT/map
+printf '%s' $PWD > $OUT/map_pwd
+# A failing run raises only where the user asks for it; a successful one never.
+$RAISE_SUBPROC_ERROR = True
+tavo D:\WORK; echo 0 $PWD > $OUT/set_e
+BODY
+    ;;
 esac
 
-timeout 60 "${run[@]}" "$script" </dev/null >"$work/log" 2>&1
+XDG_CONFIG_HOME=$work/config timeout 60 "${run[@]}" "$script" </dev/null >"$work/log" 2>&1
+# The installed copy (elvish: the module in share/elvish/lib, on XDG_DATA_DIRS).
+mkdir -p "$work/prefix/share/elvish/lib"
+cp -- "$shell_dir/$file" "$work/prefix/share/elvish/lib/"
+export XDG_DATA_DIRS=$work/prefix/share
 case $shell in
 fish) installed="source \"$work/prefix/share/tavo/tavo.fish\"; builtin cd -- \$C; tavo 'D:\\WORK'; printf '%s' \$PWD >\$OUT/installed" ;;
+elvish) installed="use tavo; cd \$E:C; tavo:tavo 'D:\\WORK'; print \$pwd > \$E:OUT/installed" ;;
+xonsh) installed="source \"$work/prefix/share/tavo/tavo.xsh\"; cd \$C; tavo D:\\WORK; printf '%s' \$PWD > \$OUT/installed" ;;
 *) installed=". \"$work/prefix/share/tavo/$file\"; builtin cd -- \"\$C\"; tavo 'D:\\WORK'; printf '%s' \"\$PWD\" >\"\$OUT/installed\"" ;;
 esac
 [ "$posix" = 1 ] && installed=${installed//builtin cd /cd }
@@ -111,6 +160,7 @@ expect bad_pwd "$work/c" "bad input leaves the shell where it was"
 expect map 8 "status of a malformed drive map passed on"
 expect map_pwd "$work/c" "a malformed drive map leaves the shell where it was"
 expect installed "$work/d/work" "the function of an installed copy runs the installed program"
+[ "$shell" = xonsh ] && expect set_e "0 $work/d/work" "\$RAISE_SUBPROC_ERROR survives a successful run"
 if [ "$posix" = 1 ]; then
     expect set_e "0 $work/d/work" "set -e survives a successful run"
     expect set_e_failed 2 "set -e ends at a failing run, with the program's status"

@@ -12,6 +12,8 @@ case $shell in
 dash | ksh | mksh | yash | posh) posix=1 file=tavo.sh ;;
 busybox) posix=1 file=tavo.sh run=(busybox sh) ;;
 bash-posix) posix=1 file=tavo.sh run=(bash --posix) ;;
+elvish) file=tavo.elv run=(elvish -norc) ;;
+xonsh) file=tavo.xsh run=(xonsh --no-rc) ;;
 esac
 command -v "${run[0]}" >/dev/null || { echo "$shell not installed"; exit 77; }
 

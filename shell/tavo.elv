@@ -71,14 +71,11 @@ fn -handoff {
 # turns off, stay off, as it cannot be known whether they were on.
 fn -restore-tty {
   try {
-    var tty = (file:open-output /dev/tty)
-    try {
-      echo "rmkx\nsgr0\nrmcup\ncnorm" | e:tput -S > $tty 2>/dev/null
-      e:stty icanon echo isig iexten icrnl onlcr -noflsh < /dev/tty > $tty 2>/dev/null
-    } catch { nop } finally {
-      file:close $tty
-    }
-  } catch { nop }
+    echo "rmkx\nsgr0\nrmcup\ncnorm" | e:tput -S > /dev/tty 2>/dev/null
+    e:stty icanon echo isig iexten icrnl onlcr -noflsh < /dev/tty > /dev/tty 2>/dev/null
+  } catch {
+    nop
+  }
 }
 
 fn tavo {|@args|

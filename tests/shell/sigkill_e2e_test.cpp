@@ -121,18 +121,38 @@ TEST_P(SigkillInShell, TerminalComesBackAsItWas)
     const std::string source = (root / "tree" / "shell" / function).string();
     const std::string status = shell == "fish" ? "$status" : "$?";
     const std::string load = c.file ? ". '" : "source '";
-    const std::string script = load + source + "'; cd '" + (root / "c").string() +
-                               "'; stty erase '^H' -ixon; printf 'ready\\n'; "
-                               "command head -n 1 >/dev/null; tavo /S; "
-                               "printf 'status=%s\\n' " +
-                               status +
-                               "; "
-                               "command head -n 1 >'" +
-                               (root / "line").string() + "'";
+    const std::string c_dir = (root / "c").string();
+    const std::string line_file = (root / "line").string();
+    std::string script = load + source + "'; cd '" + c_dir +
+                         "'; stty erase '^H' -ixon; printf 'ready\\n'; "
+                         "command head -n 1 >/dev/null; tavo /S; "
+                         "printf 'status=%s\\n' " +
+                         status +
+                         "; "
+                         "command head -n 1 >'" +
+                         line_file + "'";
+    // elvish: the module from its path, a failure an exception (a signal's, with its number);
+    // xonsh: the status of the alias.
+    if (shell == "elvish") {
+        fs::create_directories(root / "config" / "elvish" / "lib");
+        fs::create_symlink(root / "tree" / "shell" / function,
+                           root / "config" / "elvish" / "lib" / function);
+        script = "use tavo; cd '" + c_dir +
+                 "'; stty erase '^H' -ixon; echo ready; head -n 1 >/dev/null; var st = 0; "
+                 "try { tavo:tavo /S } catch e { set st = (+ 128 $e[reason][signal-number]) }; "
+                 "echo status=$st; head -n 1 > '" +
+                 line_file + "'";
+    } else if (shell == "xonsh") {
+        script = "source '" + source + "'\ncd '" + c_dir +
+                 "'\nstty erase '^H' -ixon\nprintf 'ready\\n'\nhead -n 1 >/dev/null\n"
+                 "_st = ![tavo /S].returncode\nprint('status=%d' % _st)\nhead -n 1 > '" +
+                 line_file + "'\n";
+    }
     harness::Options o;
     o.directory = root.string();
     o.environment = {"TAVO_DRIVES=C:=" + (root / "c").string() + ";D:=" + (root / "d").string(),
-                     "TMPDIR=" + (root / "tmp").string()};
+                     "TMPDIR=" + (root / "tmp").string(),
+                     "XDG_CONFIG_HOME=" + (root / "config").string()};
     argv.push_back("-c");
     argv.push_back(script);
     Session s(argv, o);
@@ -197,7 +217,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"YashKilled", "yash", true, {}, "tavo.sh", "393"},
                       Case{"PoshKilled", "posh", true, {}, "tavo.sh"},
                       Case{"BusyboxKilled", "busybox", true, {"busybox", "sh"}, "tavo.sh"},
-                      Case{"BashPosixKilled", "bash", true, {"bash", "--posix"}, "tavo.sh"}),
+                      Case{"BashPosixKilled", "bash", true, {"bash", "--posix"}, "tavo.sh"},
+                      Case{"ElvishKilled", "elvish", true, {"elvish", "-norc"}, "tavo.elv"},
+                      Case{"ElvishEsc", "elvish", false, {"elvish", "-norc"}, "tavo.elv"},
+                      Case{"XonshKilled", "xonsh", true, {"xonsh", "--no-rc"}, "tavo.xsh"},
+                      Case{"XonshEsc", "xonsh", false, {"xonsh", "--no-rc"}, "tavo.xsh"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

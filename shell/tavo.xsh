@@ -184,7 +184,7 @@ def _tavo_record():
     TERM=dumb keeps it off the terminal, so a drive fault ends it at once instead of
     asking. Another tavo may hold the history (a pop-up waiting for an answer): the run
     waits for it 200 ms only (TAVO_LOCK_WAIT), and on status 9, "history busy", the
-    directory is not taken as recorded and the next prompt tries again."""
+    directory is not taken as recorded and the next command line tries again."""
     import subprocess
 
     here = _tavo_os.getcwd()
@@ -210,7 +210,9 @@ if ${...}.get("TAVO_RECORD") == "1":
     def _tavo_on_chdir(olddir, newdir, **_):
         _tavo_record()
 
-    @events.on_pre_prompt
+    # After each command line, before the next prompt (on_pre_prompt is not sent by every
+    # kind of xonsh shell).
+    @events.on_postcommand
     def _tavo_record_again(**_):
         if _tavo_state["again"]:
             _tavo_state["again"] = False

@@ -33,9 +33,25 @@ zsh)
 fish)
     load="source \"$work/prefix/share/tavo/tavo.fish\""
     on="set -g TAVO_RECORD 1" status='$status' ;;
+elvish)
+    # Its module path is the prefix's share/elvish/lib (XDG_DATA_DIRS).
+    mkdir -p "$work/prefix/share/elvish/lib"
+    mv -- "$work/prefix/share/tavo/tavo.elv" "$work/prefix/share/elvish/lib/"
+    export XDG_DATA_DIRS=$work/prefix/share
+    load="use tavo"
+    on="set-env TAVO_RECORD 1" status='' ;;
+xonsh)
+    load="source \"$work/prefix/share/tavo/tavo.xsh\""
+    on="\$TAVO_RECORD = '1'" status='' ;;
 *)
     load=". \"$work/prefix/share/tavo/tavo.sh\""
     on="TAVO_RECORD=1" status='$?' ;;
+esac
+# The line that writes the directory into a file (given after it).
+case $shell in
+elvish) save_pwd='print $pwd >' ;;
+xonsh) save_pwd='echo $PWD >' ;;
+*) save_pwd='echo "$PWD" >' ;;
 esac
 # The POSIX shells with a prompt hook; the others record only tavo's own changes.
 hooked=1
@@ -52,6 +68,8 @@ user_hook() {  # user_hook VARIANT
     fish:*) echo "function mine --on-variable PWD; echo \$PWD >>\$HOOK; end" ;;
     # ksh93 has one PS1.get, which the recording takes; the others keep no hook at all.
     bash-posix:* | yash:*) echo "PROMPT_COMMAND='echo \"\$PWD\" >>\"\$HOOK\"'" ;;
+    elvish:*) echo "set after-chdir = [\$@after-chdir {|_| echo \$pwd >> \$E:HOOK }]" ;;
+    xonsh:*) echo "events.on_chdir(lambda olddir, newdir, **_: print(\$PWD, file=open(\$HOOK, 'a')))" ;;
     esac
 }
 
@@ -64,6 +82,9 @@ run() {  # run CASE_DIR [pty]
     yash) cmd="yash --norcfile -i <\"$dir/script\"" ;;
     # ksh93 shows its prompt (and runs PS1.get) only on a terminal.
     ksh) echo exit >>"$dir/script"; cmd="TERM=dumb script -qefc 'ksh -i' /dev/null <\"$dir/script\"" ;;
+    # So do elvish (its before-readline hook) and xonsh (on_pre_prompt).
+    elvish) echo exit >>"$dir/script"; cmd="TERM=dumb script -qefc 'elvish -norc' /dev/null <\"$dir/script\"" ;;
+    xonsh) echo exit >>"$dir/script"; cmd="TERM=dumb script -qefc 'xonsh --no-rc -i' /dev/null <\"$dir/script\"" ;;
     *) cmd="${run[*]} \"$dir/script\" </dev/null" ;;
     zsh) cmd="zsh -f \"$dir/script\" </dev/null" ;;
     fish) cmd="fish --no-config \"$dir/script\" </dev/null" ;;
@@ -116,7 +137,7 @@ for variant in $variants; do
         echo "cd \"$dir/c/b\""
         echo "cd \"$dir/c/a\""
         echo "tavo /B >/dev/null"
-        echo "echo \"\$PWD\" >\"$dir/end\""
+        echo "$save_pwd \"$dir/end\""
     } >>"$dir/script"
     run "$dir"
     expect_file "$dir/end" "$dir/c/b" "$variant: tavo /B ends in the second entry"
@@ -138,7 +159,7 @@ if [ "$hooked" = 0 ]; then
         echo "cd \"$dir/c/b\""
         echo "tavo 'C:\\A' >/dev/null"
         echo "cd \"$dir/c/b\""
-        echo "echo \"\$PWD\" >\"$dir/end\""
+        echo "$save_pwd \"$dir/end\""
     } >>"$dir/script"
     run "$dir"
     expect_file "$dir/end" "$dir/c/b" "no hook: the shell moves"
@@ -152,7 +173,7 @@ new_case off
     echo "$load"
     echo "cd \"$dir/c/a\""
     echo "cd \"$dir/c/b\""
-    echo "echo \"\$PWD\" >\"$dir/end\""
+    echo "$save_pwd \"$dir/end\""
 } >>"$dir/script"
 run "$dir"
 expect_file "$dir/end" "$dir/c/b" "off: the shell moves"
@@ -183,7 +204,7 @@ elif command -v flock >/dev/null; then
         echo "rm -f \"$dir/busy\""
         [ "$shell" = fish ] && echo "emit fish_prompt"
         echo "true"
-        echo "echo \"\$PWD\" >\"$dir/end\""
+        echo "$save_pwd \"$dir/end\""
     } >>"$dir/script"
     started=$(date +%s%N)
     case $shell in
@@ -200,7 +221,7 @@ else
     echo "flock not installed: the busy-history case is skipped"
 fi
 
-if [ "$hooked" = 0 ] || [ "$shell" = ksh ]; then
+if [ "$hooked" = 0 ] || [ "$shell" = ksh ] || [ "$shell" = elvish ] || [ "$shell" = xonsh ]; then
     # (ksh93 reads its script through a terminal already, where a pop-up would not wait.)
     echo "$shell: the drive-fault case is left out"
 elif command -v script >/dev/null && command -v timeout >/dev/null; then
@@ -211,7 +232,7 @@ elif command -v script >/dev/null && command -v timeout >/dev/null; then
         echo "$load"
         echo "cd \"$dir/c/a\""
         echo "true"
-        echo "echo \"\$PWD\" >\"$dir/end\""
+        echo "$save_pwd \"$dir/end\""
     } >>"$dir/script"
     run "$dir" pty
     expect_file "$dir/end" "$dir/c/a" "read-only C: the shell goes on"

@@ -175,28 +175,22 @@ if (==s $E:TAVO_RECORD 1) {
   set after-chdir = [$@after-chdir {|_| -record }]
 }
 
-# The word elvish completes, as the program will see it (elvish hands it over as typed: a
-# leading ~/ is the home folder), and its candidates. elvish keeps only candidates that start
-# with the word, so one matched ignoring case is offered as the word spells it.
+# The candidates for the word elvish completes (a word of ~/ it hands over expanded), from
+# the program itself (TAVO_COMPLETE=elvish), which knows the drive map. elvish keeps only
+# the candidates that start with the word, so one matched ignoring case is offered as the
+# word spells it.
 fn -candidates {|word|
-  var ask = $word
-  var home = ''
-  if (str:has-prefix $word '~/') {
-    set home = $E:HOME
-    set ask = $home$word[1..]
-  }
   try {
     tmp E:TAVO_COMPLETE = elvish
-    (external $bin) $ask 2>/dev/null | from-lines | each {|c|
-      if (and (!=s $home '') (str:has-prefix $c $home/)) {
-        set c = '~'$c[(count $home)..]
-      }
+    (external $bin) $word 2>/dev/null | from-lines | each {|c|
       if (and (not (str:has-prefix $c $word)) (> (count $c) (count $word))) {
         set c = $word$c[(count $word)..]
       }
       put $c
     }
-  } catch { nop }
+  } catch {
+    nop
+  }
 }
 
 # The interactive shell's parts (the editor's module exists only there): `tavo` itself, the

@@ -236,10 +236,20 @@ def _tavo_quote(candidate, opening):
 def _tavo_complete(command):
     """The candidates come from the program itself (TAVO_COMPLETE=xonsh), which knows the
     drive map, for the word as the program will see it (a leading ~/ is the home folder),
-    in its order (the history most recent first); no space after a directory."""
+    in its order (xonsh lists them sorted); no space after a directory."""
     import subprocess
 
     word = command.prefix
+    # After a quote the word is as typed: a Python string's escapes, unless it is raw.
+    quote = command.opening_quote
+    if quote and quote == quote.lstrip("rR"):
+        plain, i = "", 0
+        while i < len(word):
+            if word[i] == "\\" and i + 1 < len(word) and word[i + 1] in "\\'\"":
+                i += 1
+            plain += word[i]
+            i += 1
+        word = plain
     home = ""
     ask = word
     if word.startswith("~/"):
@@ -262,7 +272,8 @@ def _tavo_complete(command):
         found.append(_TavoCompletion(_tavo_quote(line, command.opening_quote),
                                      prefix_len=len(command.raw_prefix),
                                      append_space=not directory, display=line))
-    return found
+    # (The candidates, already chosen: xonsh filters none out, and keeps their order.)
+    return found, True
 
 
 _tavo_add_completer("tavo", _tavo_complete, "start")

@@ -58,11 +58,16 @@ protected:
         for (const char* dir : {"tree/shell/completion", "tree/build", "c/src", "c/Sources",
                                 "c/my dir", "d/work", "tmp", "home/projects"})
             fs::create_directories(root / dir);
-        for (const char* file : {"tavo.bash", "tavo.zsh", "tavo.fish", "tavo.sh",
+        for (const char* file : {"tavo.bash", "tavo.zsh", "tavo.fish", "tavo.sh", "tavo.elv",
+                                 "tavo.xsh",
                                  "completion/tavo.bash", "completion/_tavo",
                                  "completion/tavo.fish", "completion/tavo.yash"})
             fs::copy_file(fs::path(TAVO_SHELL_DIR) / file, root / "tree" / "shell" / file);
         fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
+        // elvish's module path (XDG_CONFIG_HOME is home).
+        fs::create_directories(root / "home" / "elvish" / "lib");
+        fs::create_symlink(root / "tree" / "shell" / "tavo.elv",
+                           root / "home" / "elvish" / "lib" / "tavo.elv");
         // The history, most recent first: not in the order of a sort.
         std::ofstream(root / "c" / "TAVO.DAT", std::ios::binary)
             << "2 1\r\nD:\\work\r\nC:\\src\r\n";
@@ -96,7 +101,8 @@ TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
     std::string setup = shell.setup;
     const std::string source = (root / "tree" / "shell").string() + "/" +
                                (shell.file ? shell.file : "tavo." + std::string(shell.name));
-    setup.replace(setup.find("SOURCE"), 6, source);
+    if (setup.find("SOURCE") != std::string::npos)
+        setup.replace(setup.find("SOURCE"), 6, source);
     s.send(setup + "; echo READY\r");
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "\nREADY"); })) << s.screen_text();
 
@@ -120,8 +126,9 @@ TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
         s.press(Key::tab);
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "work") && shows(s, "src"); })) << s.screen_text();
     const std::string screen = s.screen_text();
-    // (yash sorts what it lists.)
-    if (std::string(shell.name) != "yash") {
+    // (yash, elvish and xonsh sort what they list.)
+    const std::string name = shell.name;
+    if (name != "yash" && name != "elvish" && name != "xonsh") {
         EXPECT_LT(screen.find("work"), screen.find("src")) << screen;
     }
 }
@@ -170,7 +177,31 @@ INSTANTIATE_TEST_SUITE_P(
                {"~/p", "~/projects/"},
                {"d", "d:\\\\"},
                {"/s", "/s "}},
-              "tavo.sh"}),
+              "tavo.sh"},
+        // elvish keeps only the candidates that start with the word (as yash; a switch the
+        // word already spells is left as it is, with no space after it); a word of ~/
+        // it hands over expanded, and offers the expanded folder in a menu of its own.
+        // xonsh: the candidates quoted after the word's quote, a Python string's escapes.
+        Shell{"elvish",
+              {"elvish", "-norc"},
+              "set edit:prompt = { put '$ ' }; set edit:rprompt = { put '' }; "
+              "set edit:insert:binding[Ctrl-L] = { edit:clear }; use tavo",
+              {{"C:\\sr", "C:\\src\\"},
+               {"'C:\\my", "'C:\\my dir\\'"},
+               {"d", "d:\\"},
+               {"/s", "/s"}},
+              "tavo.elv"},
+        Shell{"xonsh",
+              {"xonsh", "--no-rc", "-i"},
+              "$PROMPT = '$ '; $RIGHT_PROMPT = ''; $AUTO_SUGGEST = False; source SOURCE",
+              {{"C:\\sr", "C:\\src\\"},
+               {"'C:\\my", "'C:\\\\my dir\\\\"},
+               {"\"C:\\\\sr", "\"C:\\\\src\\\\"},
+               {"C:\\my", "\"C:\\\\my dir\\\\\""},
+               {"~/p", "~/projects/"},
+               {"d", "D:\\"},
+               {"/s", "/S "}},
+              "tavo.xsh"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // zsh: tavo /? needs no quotes (the function is noglob), where zsh would say "no matches".

@@ -28,7 +28,7 @@ for candidate [$-here/../build/tavo $-here/../../bin/tavo $-here/../../../bin/ta
 # process this costs): the shell keeps it open, and the program writes to it through
 # /proc/PID/fd/N, which names the open file itself. So it goes when the shell ends, however
 # it ends (elvish has no exit hook), and no cleaner of the temporary directory or other
-# user can take its place. Emptied before each run (file:truncate), so that a run that ends
+# user can take its place. Emptied before each run (a redirection), so that a run that ends
 # before its hand-off (a malformed drive map, --version) leaves nothing to read.
 # elvish runs a function in the shell itself; a run while another is going on (the stages
 # of a pipeline, run-parallel) gets a named file of its own, removed after it.
@@ -57,9 +57,10 @@ fn -handoff {
     }
     set -handoff = $f
   } else {
-    file:truncate $-handoff-path 0
+    # Opened and truncated by the redirection, and closed: truncate(2) without a close would
+    # have ext4 flush the program's write to the disk when it closes the file.
+    nop > $-handoff-path
   }
-  put $-handoff-path
 }
 
 # The terminal after a SIGKILL of the program, on /dev/tty (standard output may be
@@ -86,7 +87,8 @@ fn tavo {|@args|
     file:close $f
     set file = $f[name]
   } else {
-    set file = (-handoff)
+    -handoff
+    set file = $-handoff-path
   }
   if (not $own) {
     set -running = $true

@@ -63,7 +63,9 @@ class _TavoHandoff:
                 name = proc
             self.fd, self.path = fd, name
         else:
-            _tavo_os.ftruncate(self.fd, 0)
+            # Opened, truncated and closed: a truncation with no close of its own would have
+            # ext4 flush the program's write to the disk when the program closes the file.
+            _tavo_os.close(_tavo_os.open(self.path, _tavo_os.O_WRONLY | _tavo_os.O_TRUNC))
         return self.path, True
 
     def release(self, path, shared):

@@ -51,8 +51,9 @@ else
     __tavo_bin=tavo
 fi
 
-# Completion, in yash: its completion/tavo installed under the same prefix, else the copy of
-# this source tree, unless yash finds one itself ($YASH_LOADPATH).
+# Completion, in yash: the completion/tavo installed under the same prefix, else the copy of
+# this source tree. (yash loads a completion/tavo of its load path only when no
+# completion/tavo function is defined, so the one loaded here is the one used.)
 if [ -n "${YASH_VERSION-}" ]; then
     for __tavo_line in "$__tavo_here/../yash/completion/tavo" "$__tavo_here/completion/tavo.yash"; do
         if [ -r "$__tavo_line" ]; then
@@ -215,8 +216,9 @@ __tavo_record() {
 }
 
 # The hooks: bash and yash run PROMPT_COMMAND before each prompt (yash: each of its
-# values), ksh93 a get discipline of PS1 each time the prompt is expanded (one of its
-# own that was there is kept: this one runs it first). dash, mksh, posh and ash have none.
+# values), ksh93 a get discipline of PS1 each time the prompt is expanded; ksh93 keeps one
+# per variable, so this takes the place of a PS1.get of the user's (define yours after
+# this file, calling __tavo_record). dash, mksh, posh and ash have none.
 if [ "${TAVO_RECORD-}" = 1 ]; then
     __tavo_recorded=$PWD
     if [ -n "${YASH_VERSION-}" ]; then

@@ -109,7 +109,7 @@ stats() {
 }
 
 printf 'N = %d changes per script, K = %d rounds; ms per change, median (range)\n' "$n" "$k"
-printf '%-10s %-22s %-22s %-22s %-22s\n' shell "function - bare" "through the function" "bare program" "zoxide z"
+printf '%-16s %-22s %-22s %-22s %-22s\n' shell "function - bare" "through the function" "bare program" "zoxide z"
 for shell in ${shells:-bash zsh fish dash ksh mksh yash posh busybox bash-posix elvish xonsh}; do
     command -v "${shell%-posix}" >/dev/null || { echo "$shell not installed: skipped"; continue; }
     # zoxide's hook is measured in bash, zsh and fish.
@@ -145,6 +145,6 @@ for shell in ${shells:-bash zsh fish dash ksh mksh yash posh busybox bash-posix 
             mapfile -t values <"$work/figures.$clock.$column"
             if [ ${#values[@]} -gt 0 ]; then row+=("$(stats "${values[@]}")"); else row+=(-); fi
         done
-        printf '%-10s %-22s %-22s %-22s %-22s\n' "$shell $clock" "${row[@]}"
+        printf '%-16s %-22s %-22s %-22s %-22s\n' "$shell $clock" "${row[@]}"
     done
 done

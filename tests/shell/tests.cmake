@@ -11,3 +11,7 @@ tavo_e2e_test(sigkill_e2e_test ${CMAKE_CURRENT_LIST_DIR}/sigkill_e2e_test.cpp)
 
 # Tab after tavo in each real interactive shell, in a pseudo-terminal read through libvterm.
 tavo_e2e_test(completion_e2e_test ${CMAKE_CURRENT_LIST_DIR}/completion_e2e_test.cpp)
+
+# The hand-off file of tavo.sh when a link or another user's file takes its name.
+tavo_shell_tests(shell_handoff_hostile ${CMAKE_CURRENT_LIST_DIR}/handoff_hostile_test.sh
+                 dash ksh mksh yash busybox bash-posix)

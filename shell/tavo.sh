@@ -89,10 +89,14 @@ fi
 
 # Whether test has -O (the file is the user's own): POSIX's has not, and posh's lacks it.
 # Without it, no file can be trusted to stay ours, so each run makes its own.
-__tavo_has_owner=
-if [ -O / ] 2>/dev/null || [ $? -eq 1 ]; then
-    __tavo_has_owner=1
-fi
+# (Loaded under set -e, a false test must not end the shell: hence the ||.)
+__tavo_has_owner='' __tavo_probe=0
+# shellcheck disable=SC2319 # the status of the test is what is wanted
+[ -O / ] 2>/dev/null || __tavo_probe=$?
+case $__tavo_probe in
+0 | 1) __tavo_has_owner=1 ;;
+esac
+unset __tavo_probe
 __tavo_owned() { [ -f "$1" ] && [ ! -L "$1" ] && [ -O "$1" ]; }
 
 tavo() {
@@ -117,7 +121,7 @@ tavo() {
     # The directory, then the other drives' directories (one "C:\src" line each), for the
     # next run, read with builtins, as bytes (the C locale: bash's read in a UTF-8 locale
     # runs past a line break after a byte that is not UTF-8).
-    __tavo_dir= __tavo_dirs= __tavo_line= __tavo_lc=${LC_ALL-} __tavo_lc_set=${LC_ALL+1}
+    __tavo_dir='' __tavo_dirs='' __tavo_line='' __tavo_lc=${LC_ALL-} __tavo_lc_set=${LC_ALL+1}
     LC_ALL=C
     {
         IFS= read -r __tavo_dir || :

@@ -10,6 +10,8 @@
 # the clock and for the processor time (user and system) of the shell and the programs
 # it ran, which a loaded machine disturbs less.
 # The history lives on drive C:, a temporary directory (TMPDIR, or the -d argument).
+# The shells are bash, zsh, fish, the POSIX shells of tavo.sh (busybox is its ash,
+# bash-posix bash --posix), elvish and xonsh; `shells="dash ksh" bench/...` picks some.
 # Usage: bench/shell_function.sh [-d DIR] [-n N] [-k K] [path/to/tavo]   (default: build/tavo)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +31,9 @@ command -v zoxide >/dev/null || { have_zoxide=0; echo "zoxide not installed: its
 work=$(mktemp -d "$base/tavo-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/prefix/share/tavo" "$work/prefix/bin" "$work/c/alpha" "$work/c/beta" "$work/zoxide"
-cp "$root"/shell/tavo.{bash,zsh,fish} "$work/prefix/share/tavo/"
+cp "$root"/shell/tavo.{bash,zsh,fish,sh,elv,xsh} "$work/prefix/share/tavo/"
+mkdir -p "$work/prefix/share/elvish/lib"
+cp "$root/shell/tavo.elv" "$work/prefix/share/elvish/lib/"
 ln -s "$tavo" "$work/prefix/bin/tavo"
 export HOME=$work/c TAVO_DRIVES="C:=$work/c;Z:=/" _ZO_DATA_DIR=$work/zoxide TMPDIR=$work
 unset TAVO_CD_FILE TAVO_DIRS TAVO_RECORD PROMPT_COMMAND
@@ -38,8 +42,13 @@ if [ $have_zoxide = 1 ]; then zoxide add "$work/c/alpha"; zoxide add "$work/c/be
 # script SHELL KIND: the lines of one script.
 script() {
     local shell=$1 kind=$2 i
-    case $kind in
-    function | bare | load) if [ "$shell" = bash ]; then echo ". $work/prefix/share/tavo/tavo.bash"; else echo "source $work/prefix/share/tavo/tavo.$shell"; fi ;;
+    case $kind:$shell in
+    function:bash | bare:bash | load:bash) echo ". $work/prefix/share/tavo/tavo.bash" ;;
+    function:elvish | bare:elvish | load:elvish) echo "use tavo" ;;
+    function:xonsh | bare:xonsh | load:xonsh) echo "source $work/prefix/share/tavo/tavo.xsh" ;;
+    function:zsh | bare:zsh | load:zsh | function:fish | bare:fish | load:fish)
+        echo "source $work/prefix/share/tavo/tavo.$shell" ;;
+    function:* | bare:* | load:*) echo ". $work/prefix/share/tavo/tavo.sh" ;;
     esac
     case $kind in
     zoxide | zload) [ "$shell" = fish ] && echo "zoxide init fish --hook pwd | source" || echo "eval \"\$(zoxide init $shell --hook pwd)\"" ;;
@@ -48,10 +57,14 @@ script() {
     for ((i = 0; i < n; i++)); do
         local dir=alpha
         ((i % 2)) && dir=beta
-        case $kind in
-        function) printf "tavo 'C:\\%s'\n" "${dir^^}" ;;
-        bare) printf "command %s 'C:\\%s'\n" "$tavo" "${dir^^}" ;;
-        zoxide) echo "z $dir" ;;
+        case $kind:$shell in
+        function:elvish) printf "tavo:tavo 'C:\\%s'\n" "${dir^^}" ;;
+        function:xonsh) printf "tavo C:\\%s\n" "${dir^^}" ;;
+        function:*) printf "tavo 'C:\\%s'\n" "${dir^^}" ;;
+        bare:elvish) printf "%s 'C:\\%s'\n" "$tavo" "${dir^^}" ;;
+        bare:xonsh) printf "%s C:\\%s\n" "$tavo" "${dir^^}" ;;
+        bare:*) printf "command %s 'C:\\%s'\n" "$tavo" "${dir^^}" ;;
+        zoxide:*) echo "z $dir" ;;
         esac
     done
 }
@@ -77,6 +90,11 @@ run() {  # run SHELL FILE: one run of a script: "wall cpu", in µs
     bash) bash --norc --noprofile -i <"$2" >/dev/null 2>&1 ;;
     zsh) zsh -f "$2" >/dev/null 2>&1 ;;
     fish) fish --no-config "$2" >/dev/null 2>&1 ;;
+    busybox) busybox sh "$2" >/dev/null 2>&1 ;;
+    bash-posix) bash --posix "$2" >/dev/null 2>&1 ;;
+    elvish) XDG_DATA_DIRS=$work/prefix/share elvish -norc "$2" >/dev/null 2>&1 ;;
+    xonsh) xonsh --no-rc "$2" >/dev/null 2>&1 ;;
+    *) "$1" "$2" >/dev/null 2>&1 ;;
     esac
     local end=$EPOCHREALTIME
     child_cpu
@@ -90,12 +108,13 @@ stats() {
         printf "%.3f (%.3f-%.3f)", m / 1e6, v[1] / 1e6, v[NR] / 1e6 }'
 }
 
-kinds="function bare load"
-[ $have_zoxide = 1 ] && kinds="$kinds zoxide zload"
 printf 'N = %d changes per script, K = %d rounds; ms per change, median (range)\n' "$n" "$k"
-printf '%-10s %-22s %-22s %-22s %-22s\n' shell "function - bare" "through the function" "bare program" "zoxide z"
-for shell in bash zsh fish; do
-    command -v "$shell" >/dev/null || { echo "$shell not installed: skipped"; continue; }
+printf '%-16s %-22s %-22s %-22s %-22s\n' shell "function - bare" "through the function" "bare program" "zoxide z"
+for shell in ${shells:-bash zsh fish dash ksh mksh yash posh busybox bash-posix elvish xonsh}; do
+    command -v "${shell%-posix}" >/dev/null || { echo "$shell not installed: skipped"; continue; }
+    # zoxide's hook is measured in bash, zsh and fish.
+    kinds="function bare load"
+    case $shell in bash | zsh | fish) [ $have_zoxide = 1 ] && kinds="$kinds zoxide zload" ;; esac
     for kind in $kinds; do script "$shell" "$kind" >"$work/$shell.$kind"; done
     rm -f "$work"/figures.*
     for ((round = 0; round < k; round++)); do
@@ -113,7 +132,7 @@ for shell in bash zsh fish; do
                 echo $((1000 * (${t[function]} - ${t[bare]}) / n)) >&3
                 echo $((1000 * (${t[function]} - ${t[load]}) / n)) >&4
                 echo $((1000 * (${t[bare]} - ${t[load]}) / n)) >&5
-                [ $have_zoxide = 1 ] && echo $((1000 * (${t[zoxide]} - ${t[zload]}) / n)) >&6
+                [ -n "${t[zoxide]-}" ] && echo $((1000 * (${t[zoxide]} - ${t[zload]}) / n)) >&6
             } 3>>"$work/figures.$clock.extra" 4>>"$work/figures.$clock.fn" \
                 5>>"$work/figures.$clock.bare" 6>>"$work/figures.$clock.z"
             unset -n t
@@ -126,6 +145,6 @@ for shell in bash zsh fish; do
             mapfile -t values <"$work/figures.$clock.$column"
             if [ ${#values[@]} -gt 0 ]; then row+=("$(stats "${values[@]}")"); else row+=(-); fi
         done
-        printf '%-10s %-22s %-22s %-22s %-22s\n' "$shell $clock" "${row[@]}"
+        printf '%-16s %-22s %-22s %-22s %-22s\n' "$shell $clock" "${row[@]}"
     done
 done

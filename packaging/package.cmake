@@ -51,7 +51,8 @@ directory at a time, or shows it as a pick list on the terminal to choose
 from. Paths are DOS paths (C:\\SRC\\TAVO), matched ignoring case; drive
 letters stand for host directories.
 
-Shell functions for bash, zsh and fish carry the change into the shell.
+Shell functions for bash, zsh, fish, the POSIX shells (dash, ksh, mksh,
+yash, posh, busybox ash), elvish and xonsh carry the change into the shell.
 Besides the manual page, the manual is in /usr/share/doc/tavo/TAVO.TXT as
 plain text.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

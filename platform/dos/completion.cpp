@@ -24,8 +24,8 @@ namespace {
 // The switches of the usage text, as they are typed.
 constexpr const char* switches[] = {"/A", "/B", "/S", "/C:", "/?"};
 static_assert(sizeof switches / sizeof switches[0] == 5);
-constexpr const char* shells[] = {"bash", "zsh", "fish"};
-static_assert(sizeof shells / sizeof shells[0] == 3);
+constexpr const char* shells[] = {"bash", "zsh", "fish", "yash", "elvish", "xonsh"};
+static_assert(sizeof shells / sizeof shells[0] == 6);
 
 constexpr const char* history_file = "C:\\TAVO.DAT";
 constexpr int history_line_bytes = 129;  // as the program reads the history
@@ -180,8 +180,8 @@ int complete_word(const char* shell, int argc, char** argv)
     for (const char* name : shells)
         known = known || std::strcmp(shell, name) == 0;
     if (!known || argc > 2) {
-        std::fprintf(stderr, "tavo: TAVO_COMPLETE is bash, zsh or fish, with one word to "
-                             "complete as the argument\n");
+        std::fprintf(stderr, "tavo: TAVO_COMPLETE is bash, zsh, fish, yash, elvish or "
+                             "xonsh, with one word to complete as the argument\n");
         return 2;
     }
     std::string word = argc == 2 ? argv[1] : "";

@@ -47,6 +47,28 @@ std::string refusal_text(const FollowedLinks& chain)
     }
 }
 
+// Whether `path` is /proc/PID/fd/N of a process of the running user: a shell that keeps its
+// hand-off file open, its name already removed (elvish, xonsh), names it so. The kernel lets
+// only that process's owner open such a name, and it opens the very file the descriptor
+// holds, so it is opened as it is, not followed as a link; the file is checked as any other.
+bool own_descriptor(const std::string& path)
+{
+    const auto digits = [&](std::size_t from, std::size_t& end) {
+        end = from;
+        while (end < path.size() && path[end] >= '0' && path[end] <= '9')
+            ++end;
+        return end > from;
+    };
+    std::size_t pid_end = 0, fd_end = 0;
+    if (path.compare(0, 6, "/proc/") != 0 || !digits(6, pid_end) ||
+        path.compare(pid_end, 4, "/fd/") != 0 || !digits(pid_end + 4, fd_end) ||
+        fd_end != path.size())
+        return false;
+    struct stat process;
+    return ::stat(path.substr(0, pid_end).c_str(), &process) == 0 &&
+           process.st_uid == ::geteuid();
+}
+
 // Opens the hand-off file for writing, or gives -1 and the reason.
 int open_handoff(std::string& reason)
 {
@@ -59,7 +81,8 @@ int open_handoff(std::string& reason)
         path = start_folder.path + (start_folder.path == "/" ? "" : "/") + path;
     }
     struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    const bool descriptor = own_descriptor(path);
+    if (!descriptor && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         FollowedLinks chain = follow_links(path);
         if (!chain.followed) {
             reason = refusal_text(chain);
@@ -69,14 +92,20 @@ int open_handoff(std::string& reason)
     }
     // O_NONBLOCK: a FIFO without a reader would block the open; with one it is refused
     // below all the same. O_NOFOLLOW: the links have been followed, with their checks.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW,
-                    0600);
+    const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                      (descriptor ? 0 : O_CREAT | O_NOFOLLOW);
+    int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) {
         reason = errno == ENXIO ? not_regular : std::strerror(errno);
         return -1;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         reason = S_ISREG(info.st_mode) ? std::strerror(errno) : not_regular;
+        ::close(fd);
+        return -1;
+    }
+    if (descriptor && info.st_uid != ::geteuid()) {
+        reason = "its file belongs to another user";
         ::close(fd);
         return -1;
     }

@@ -235,7 +235,9 @@ TEST_F(SelectProgram, EnterChangesToTheHighlightedEntry)
 struct ShellCase {
     const char* name;
     const char* shell;
-    bool choose;  // Down and Enter (D:\DATA) or Esc
+    bool choose;                         // Down and Enter (D:\DATA) or Esc
+    std::vector<std::string> argv = {};  // the shell's command, when not just its name
+    const char* file = nullptr;          // the function's file, when not tavo.SHELL
 };
 void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
 
@@ -246,13 +248,14 @@ class InShell : public SelectProgram, public ::testing::WithParamInterface<Shell
 TEST_P(InShell, MovesTheShellOnlyWhenAnEntryIsChosen)
 {
     const ShellCase& c = GetParam();
-    const std::string found = "/usr/bin/" + std::string(c.shell);
-    if (!fs::exists(found) && !fs::exists("/bin/" + std::string(c.shell)))
-        GTEST_SKIP() << c.shell << " is not installed";
+    std::vector<std::string> argv = c.argv.empty() ? std::vector<std::string>{c.shell} : c.argv;
+    const std::string found = "/usr/bin/" + argv[0];
+    if (!fs::exists(found) && !fs::exists("/bin/" + argv[0]))
+        GTEST_SKIP() << argv[0] << " is not installed";
     fs::create_directories(root / "tree" / "shell");
     fs::create_directories(root / "tree" / "build");
     fs::create_directories(root / "tmp");
-    const std::string function = "tavo." + std::string(c.shell);
+    const std::string function = c.file ? c.file : "tavo." + std::string(c.shell);
     fs::copy_file(fs::path(TAVO_SHELL_DIR) / function, root / "tree" / "shell" / function);
     fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
     write_history({"2 1", "C:\\WORK", "D:\\DATA"});
@@ -264,14 +267,27 @@ TEST_P(InShell, MovesTheShellOnlyWhenAnEntryIsChosen)
     if (std::string(c.shell) == "fish")
         script = "source '" + source + "'; cd '" + start +
                  "'; tavo /S; printf 'status=%s pwd=%s\\n' $status $PWD; read x";
+    else if (std::string(c.shell) == "elvish") {
+        // The module from elvish's path (XDG_CONFIG_HOME below); a failure would raise.
+        fs::create_directories(root / "config" / "elvish" / "lib");
+        fs::create_symlink(source, root / "config" / "elvish" / "lib" / function);
+        script = "use tavo; cd '" + start +
+                 "'; tavo:tavo /S; echo 'status=0 pwd='$pwd; head -n 1 >/dev/null";
+    } else if (std::string(c.shell) == "xonsh")
+        script = "source '" + source + "'\ncd '" + start +
+                 "'\n_st = ![tavo /S].returncode\nprint('status=%d pwd=%s' % (_st, $PWD))\n"
+                 "head -n 1 >/dev/null\n";
     else
         script = ". '" + source + "'; cd '" + start +
                  "'; tavo /S; printf 'status=%s pwd=%s\\n' $? \"$PWD\"; read x";
     harness::Options o = options();
-    o.environment = {o.environment[0], "TMPDIR=" + (root / "tmp").string()};
+    o.environment = {o.environment[0], "TMPDIR=" + (root / "tmp").string(),
+                     "XDG_CONFIG_HOME=" + (root / "config").string()};
     // zsh and fish wait for their child in ways the idle wait does not count as idle, so
     // this test waits for what the screen shows instead.
-    Session s({c.shell, "-c", script}, o);
+    argv.push_back("-c");
+    argv.push_back(script);
+    Session s(argv, o);
     ASSERT_TRUE(s.wait_for([&] { return shows_title(s, 10); })) << s.screen_text();
     if (c.choose) {
         s.press(Key::down);
@@ -292,7 +308,19 @@ INSTANTIATE_TEST_SUITE_P(
     Select, InShell,
     ::testing::Values(ShellCase{"BashChoice", "bash", true}, ShellCase{"BashEsc", "bash", false},
                       ShellCase{"ZshChoice", "zsh", true}, ShellCase{"ZshEsc", "zsh", false},
-                      ShellCase{"FishChoice", "fish", true}, ShellCase{"FishEsc", "fish", false}),
+                      ShellCase{"FishChoice", "fish", true}, ShellCase{"FishEsc", "fish", false},
+                      ShellCase{"DashChoice", "dash", true, {}, "tavo.sh"},
+                      ShellCase{"DashEsc", "dash", false, {}, "tavo.sh"},
+                      ShellCase{"KshChoice", "ksh", true, {}, "tavo.sh"},
+                      ShellCase{"MkshChoice", "mksh", true, {}, "tavo.sh"},
+                      ShellCase{"YashChoice", "yash", true, {}, "tavo.sh"},
+                      ShellCase{"PoshChoice", "posh", true, {}, "tavo.sh"},
+                      ShellCase{"BusyboxChoice", "busybox", true, {"busybox", "sh"}, "tavo.sh"},
+                      ShellCase{"BashPosixChoice", "bash", true, {"bash", "--posix"}, "tavo.sh"},
+                      ShellCase{"ElvishChoice", "elvish", true, {"elvish", "-norc"}, "tavo.elv"},
+                      ShellCase{"ElvishEsc", "elvish", false, {"elvish", "-norc"}, "tavo.elv"},
+                      ShellCase{"XonshChoice", "xonsh", true, {"xonsh", "--no-rc"}, "tavo.xsh"},
+                      ShellCase{"XonshEsc", "xonsh", false, {"xonsh", "--no-rc"}, "tavo.xsh"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Without a terminal --------------------------------------------------------------------

@@ -494,7 +494,7 @@ TEST_P(Completes, CandidatesOnePerLine)
 {
     const Completion& row = GetParam();
     const std::string word = rooted(row.word);
-    for (const std::string shell : {"bash", "zsh", "fish"}) {
+    for (const std::string shell : {"bash", "zsh", "fish", "yash", "elvish", "xonsh"}) {
         Finished result =
             run_in(tree.path(row.cwd), {word}, environment(map(), {"TAVO_COMPLETE=" + shell}));
         EXPECT_EQ(result.output, rooted(row.candidates)) << shell;
@@ -617,7 +617,8 @@ TEST_F(Boundary, CompletionTouchesNothing)
 TEST_F(Boundary, CompletionModeRefusesAnUnknownShellAndMoreWords)
 {
     const std::string message =
-        "tavo: TAVO_COMPLETE is bash, zsh or fish, with one word to complete as the argument\n";
+        "tavo: TAVO_COMPLETE is bash, zsh, fish, yash, elvish or xonsh, with one word to complete "
+        "as the argument\n";
     Finished shell = run_in(tree.path("c"), {"C:\\"}, environment(map(), {"TAVO_COMPLETE=tcsh"}));
     Finished words =
         run_in(tree.path("c"), {"C:\\", "D:\\"}, environment(map(), {"TAVO_COMPLETE=bash"}));

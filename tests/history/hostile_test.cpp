@@ -1094,6 +1094,57 @@ TEST_F(Hostile, HandOffThroughALinkOfAnotherUserIsRefused)
     }
 }
 
+// A shell that keeps its hand-off file open with its name removed hands over
+// /proc/PID/fd/N: written as the descriptor's own file when it is the user's, refused when
+// the file it holds belongs to another user.
+TEST_F(Hostile, HandOffThroughAnOpenDescriptorOfTheUsersOwn)
+{
+    OtherUser other;
+    if (!other.ready())
+        GTEST_SKIP() << "needs root, to make a throwaway user";
+    ASSERT_EQ(::chmod(drive.root().c_str(), 0755), 0);
+    drive.make_directory("C:\SHARE");
+    const std::string share = drive.host("C:\SHARE");
+    ASSERT_EQ(::chmod(share.c_str(), 01777), 0);
+    ASSERT_TRUE(make_file(share + "/mine", ""));
+    ASSERT_TRUE(other.as_user([&] { return make_file(share + "/theirs", "# theirs\n"); }));
+    drive.put("C:\TAVO.DAT", h3);
+    struct Case {
+        const char* file;
+        std::string error;  // empty: written
+    };
+    const Case cases[] = {
+        {"mine", ""},
+        {"theirs", "its file belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = share + "/" + c.file;
+        const std::string before = read_host(path);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        const std::string name =
+            "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+        Result r = tavo({"C:\\W"}, "C:\\Z", {"TAVO_CD_FILE=" + name});
+        char text[4096];
+        const ssize_t got = ::pread(fd, text, sizeof text, 0);
+        ::close(fd);
+        ASSERT_GE(got, 0);
+        const std::string written(text, std::size_t(got));
+        if (c.error.empty()) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(written.substr(0, written.find('\n')), drive.host("C:\\W"));
+        } else {
+            EXPECT_EQ(r.status, cannot_open);
+            EXPECT_EQ(r.err, "tavo: cannot write the hand-off file " + name +
+                                 " (TAVO_CD_FILE): " + c.error + "\n");
+            EXPECT_EQ(written, before);
+        }
+    }
+}
+
 // ---- PATH entries that are not absolute --------------------------------------------------
 
 TEST_F(Hostile, PathChangerIsNotLookedForAlongRelativePathEntries)

@@ -23,16 +23,16 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; t
 fi
 
 # Exactly these files, nothing else (no README, no build files).
-expected=$'bin/tavo\nshare/bash-completion/completions/tavo\nshare/doc/tavo/TAVO.TXT\nshare/fish/vendor_completions.d/tavo.fish\nshare/man/man1/tavo.1\nshare/tavo/tavo.bash\nshare/tavo/tavo.fish\nshare/tavo/tavo.zsh\nshare/zsh/vendor-completions/_tavo'
+expected=$'bin/tavo\nshare/bash-completion/completions/tavo\nshare/doc/tavo/TAVO.TXT\nshare/elvish/lib/tavo.elv\nshare/fish/vendor_completions.d/tavo.fish\nshare/man/man1/tavo.1\nshare/tavo/tavo.bash\nshare/tavo/tavo.elv\nshare/tavo/tavo.fish\nshare/tavo/tavo.sh\nshare/tavo/tavo.xsh\nshare/tavo/tavo.zsh\nshare/yash/completion/tavo\nshare/zsh/vendor-completions/_tavo'
 got=$(cd -- "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "installed files: expected [$expected], got [$got]"
 [ -x "$prefix/bin/tavo" ] || fail "bin/tavo is not executable"
-for f in tavo.bash tavo.zsh tavo.fish; do
+for f in tavo.bash tavo.zsh tavo.fish tavo.sh tavo.elv tavo.xsh; do
     cmp -s -- "$source/shell/$f" "$prefix/share/tavo/$f" || fail "share/tavo/$f differs from shell/$f"
 done
 cmp -s -- "$source/man/tavo.1" "$prefix/share/man/man1/tavo.1" || fail "man page differs from man/tavo.1"
 for pair in tavo.bash:bash-completion/completions/tavo _tavo:zsh/vendor-completions/_tavo \
-    tavo.fish:fish/vendor_completions.d/tavo.fish; do
+    tavo.fish:fish/vendor_completions.d/tavo.fish tavo.yash:yash/completion/tavo ../tavo.elv:elvish/lib/tavo.elv; do
     cmp -s -- "$source/shell/completion/${pair%%:*}" "$prefix/share/${pair#*:}" ||
         fail "share/${pair#*:} differs from shell/completion/${pair%%:*}"
 done

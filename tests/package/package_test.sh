@@ -37,8 +37,12 @@ files=(
     "-rw-r--r-- usr/share/doc/tavo/changelog.gz"
     "-rw-r--r-- usr/share/doc/tavo/copyright"
     "-rw-r--r-- usr/share/man/man1/tavo.1.gz"
+    "-rw-r--r-- usr/share/elvish/lib/tavo.elv"
     "-rw-r--r-- usr/share/tavo/tavo.bash"
+    "-rw-r--r-- usr/share/tavo/tavo.elv"
     "-rw-r--r-- usr/share/tavo/tavo.fish"
+    "-rw-r--r-- usr/share/tavo/tavo.sh"
+    "-rw-r--r-- usr/share/tavo/tavo.xsh"
     "-rw-r--r-- usr/share/tavo/tavo.zsh"
 )
 # The lintian overrides are about the static link, and come only with a static program.
@@ -52,6 +56,7 @@ if [ -d "$source/shell/completion" ]; then
         "tavo.bash usr/share/bash-completion/completions/tavo"
         "_tavo usr/share/zsh/vendor-completions/_tavo"
         "tavo.fish usr/share/fish/vendor_completions.d/tavo.fish"
+        "tavo.yash usr/share/yash/completion/tavo"
     )
     for c in "${completions[@]}"; do files+=("-rw-r--r-- ${c#* }"); done
 fi
@@ -98,9 +103,10 @@ else
     dpkg-deb -I "$deb" control | grep -q '^Depends:' && fail "static program, yet Depends: $(field Depends)"
 fi
 readelf -S "$program" | grep -qE '\.symtab|\.comment' && fail "usr/bin/tavo is not stripped"
-for f in tavo.bash tavo.zsh tavo.fish; do
+for f in tavo.bash tavo.zsh tavo.fish tavo.sh tavo.elv tavo.xsh; do
     cmp -s -- "$source/shell/$f" "$root/usr/share/tavo/$f" || fail "usr/share/tavo/$f differs from shell/$f"
 done
+cmp -s -- "$source/shell/tavo.elv" "$root/usr/share/elvish/lib/tavo.elv" || fail "usr/share/elvish/lib/tavo.elv differs from shell/tavo.elv"
 for c in "${completions[@]}"; do
     cmp -s -- "$source/shell/completion/${c%% *}" "$root/${c#* }" || fail "${c#* } differs from shell/completion/${c%% *}"
 done
@@ -133,6 +139,8 @@ for c in "${completions[@]}"; do
     tavo.bash) out=$(bash --norc -c ". '$file' && complete -p tavo" 2>&1) ;;
     _tavo) out=$(zsh -f -c "fpath=('${file%/*}' \$fpath); autoload -Uz compinit && compinit -u -D && print -r -- \${_comps[tavo]}" 2>&1) ;;
     tavo.fish) out=$(fish --no-config -c "source '$file'; and complete -c tavo" 2>&1) ;;
+    tavo.yash) command -v yash >/dev/null || continue
+        out=$(yash --norcfile -c ". '$file' && typeset -fp completion/tavo" 2>&1) ;;
     esac
     [ $? -eq 0 ] && [ -n "$out" ] || fail "${c#* } does not register a completion for tavo: [$out]"
 done

@@ -32,6 +32,7 @@ struct Shell {
     std::vector<std::string> argv;
     const char* setup;  // run at the first prompt; SOURCE stands for the function's file
     std::vector<Tab> tabs;
+    const char* file = nullptr;   // the function's file, when not tavo.NAME
     const char* label = nullptr;  // the test's name, when not the shell's
 };
 void PrintTo(const Shell& s, std::ostream* os) { *os << (s.label ? s.label : s.name); }
@@ -88,12 +89,19 @@ protected:
     void SetUp() override
     {
         for (const char* dir : {"tree/shell/completion", "tree/build", "c/src", "c/Sources",
-                                "c/my dir", "d/work", "tmp", "home/Website", "c/Projects 2024/x"})
+                                "c/my dir", "d/work", "tmp", "home/Website", "c/Projects 2024/x",
+                                "home/projects"})
             fs::create_directories(root / dir);
-        for (const char* file : {"tavo.bash", "tavo.zsh", "tavo.fish", "completion/tavo.bash",
-                                 "completion/_tavo", "completion/tavo.fish"})
+        for (const char* file : {"tavo.bash", "tavo.zsh", "tavo.fish", "tavo.sh", "tavo.elv",
+                                 "tavo.xsh",
+                                 "completion/tavo.bash", "completion/_tavo",
+                                 "completion/tavo.fish", "completion/tavo.yash"})
             fs::copy_file(fs::path(TAVO_SHELL_DIR) / file, root / "tree" / "shell" / file);
         fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
+        // elvish's module path (XDG_CONFIG_HOME is home).
+        fs::create_directories(root / "home" / "elvish" / "lib");
+        fs::create_symlink(root / "tree" / "shell" / "tavo.elv",
+                           root / "home" / "elvish" / "lib" / "tavo.elv");
         // The history, most recent first: not in the order of a sort.
         std::ofstream(root / "c" / "TAVO.DAT", std::ios::binary)
             << "2 1\r\nD:\\work\r\nC:\\src\r\n";
@@ -127,8 +135,10 @@ TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
                      "PS1=" + prompt};
     Session s(shell.argv, o);
     std::string setup = shell.setup;
-    const std::string source = (root / "tree" / "shell").string() + "/tavo." + shell.name;
-    setup.replace(setup.find("SOURCE"), 6, source);
+    const std::string source = (root / "tree" / "shell").string() + "/" +
+                               (shell.file ? shell.file : "tavo." + std::string(shell.name));
+    if (setup.find("SOURCE") != std::string::npos)
+        setup.replace(setup.find("SOURCE"), 6, source);
     s.send(setup + "; echo READY\r");
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "\nREADY"); })) << s.screen_text();
 
@@ -158,7 +168,11 @@ TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
         s.press(Key::tab);
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "work") && shows(s, "src"); })) << s.screen_text();
     const std::string screen = s.screen_text();
-    EXPECT_LT(screen.find("work"), screen.find("src")) << screen;
+    // (yash, elvish and xonsh sort what they list.)
+    const std::string name = shell.name;
+    if (name != "yash" && name != "elvish" && name != "xonsh") {
+        EXPECT_LT(screen.find("work"), screen.find("src")) << screen;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"./Pro", "./Projects\\ 2024/"},
                {"~/W", "~/Website/"},
                {"~USER/D", "~USER/Docs/"}},
+              nullptr,
               "bash_completion"},
         Shell{"zsh",
               {"zsh", "-f", "-i"},
@@ -221,7 +236,45 @@ INSTANTIATE_TEST_SUITE_P(
                {"/s", "/S "},
                {"./Pro", "./Projects\\ 2024/"},
                {"~/W", "~/Website/"},
-               {"~USER/D", "~USER/Docs/"}}}),
+               {"~USER/D", "~USER/Docs/"}}},
+        // yash keeps only the candidates that start with the word as typed, so one matched
+        // ignoring case keeps the word's own spelling, and it leaves a quote open, as zsh
+        // does; ~ is expanded before the program is asked.
+        Shell{"yash",
+              {"yash", "--norcfile", "-i"},
+              "set -o emacs; bindkey -e '\\^L' clear-and-redraw-all; PS1='$ '; . SOURCE",
+              {{"'C:\\sr", "'C:\\src\\"},
+               {"C:\\\\sr", "C:\\\\src\\\\"},
+               {"'C:\\my", "'C:\\my dir\\"},
+               {"C:\\\\my", "C:\\\\my\\ dir\\\\"},
+               {"~/p", "~/projects/"},
+               {"d", "d:\\\\"},
+               {"/s", "/s "}},
+              "tavo.sh"},
+        // elvish keeps only the candidates that start with the word (as yash; a switch the
+        // word already spells is left as it is, with no space after it); a word of ~/
+        // it hands over expanded, and offers the expanded folder in a menu of its own.
+        // xonsh: the candidates quoted after the word's quote, a Python string's escapes.
+        Shell{"elvish",
+              {"elvish", "-norc"},
+              "set edit:prompt = { put '$ ' }; set edit:rprompt = { put '' }; "
+              "set edit:insert:binding[Ctrl-L] = { edit:clear }; use tavo",
+              {{"C:\\sr", "C:\\src\\"},
+               {"'C:\\my", "'C:\\my dir\\'"},
+               {"d", "d:\\"},
+               {"/s", "/s"}},
+              "tavo.elv"},
+        Shell{"xonsh",
+              {"xonsh", "--no-rc", "-i"},
+              "$PROMPT = '$ '; $RIGHT_PROMPT = ''; $AUTO_SUGGEST = False; source SOURCE",
+              {{"C:\\sr", "C:\\src\\"},
+               {"'C:\\my", "'C:\\\\my dir\\\\"},
+               {"\"C:\\\\sr", "\"C:\\\\src\\\\"},
+               {"C:\\my", "\"C:\\\\my dir\\\\\""},
+               {"~/p", "~/projects/"},
+               {"d", "D:\\"},
+               {"/s", "/S "}},
+              "tavo.xsh"}),
     [](const auto& info) {
         return std::string(info.param.label ? info.param.label : info.param.name);
     });

@@ -79,6 +79,9 @@ struct Case {
     const char* name;
     const char* shell;
     bool kill;  // SIGKILL the program while the list is up, else leave it with Esc
+    std::vector<std::string> argv = {};  // the shell's command, when not just its name
+    const char* file = nullptr;          // the function's file, when not tavo.SHELL
+    const char* killed = "137";          // the status a SIGKILL gives in the shell
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -92,8 +95,9 @@ TEST_P(SigkillInShell, TerminalComesBackAsItWas)
 {
     const Case& c = GetParam();
     const std::string shell = c.shell;
-    if (!fs::exists("/usr/bin/" + shell) && !fs::exists("/bin/" + shell))
-        GTEST_SKIP() << shell << " is not installed";
+    std::vector<std::string> argv = c.argv.empty() ? std::vector<std::string>{shell} : c.argv;
+    if (!fs::exists("/usr/bin/" + argv[0]) && !fs::exists("/bin/" + argv[0]))
+        GTEST_SKIP() << argv[0] << " is not installed";
 
     // The function beside a build/tavo, as in a source tree; a history of two entries.
     fs::create_directories(root / "tree" / "shell");
@@ -101,7 +105,7 @@ TEST_P(SigkillInShell, TerminalComesBackAsItWas)
     fs::create_directories(root / "c" / "work");
     fs::create_directories(root / "d" / "data");
     fs::create_directories(root / "tmp");
-    const std::string function = "tavo." + shell;
+    const std::string function = c.file ? c.file : "tavo." + shell;
     fs::copy_file(fs::path(TAVO_SHELL_DIR) / function, root / "tree" / "shell" / function);
     fs::create_symlink(TAVO_BINARY, root / "tree" / "build" / "tavo");
     {
@@ -116,19 +120,42 @@ TEST_P(SigkillInShell, TerminalComesBackAsItWas)
     // `head` reads in whatever mode the terminal is in, as a shell's `read` may not.
     const std::string source = (root / "tree" / "shell" / function).string();
     const std::string status = shell == "fish" ? "$status" : "$?";
-    const std::string script = "source '" + source + "'; cd '" + (root / "c").string() +
-                               "'; stty erase '^H' -ixon; printf 'ready\\n'; "
-                               "command head -n 1 >/dev/null; tavo /S; "
-                               "printf 'status=%s\\n' " +
-                               status +
-                               "; "
-                               "command head -n 1 >'" +
-                               (root / "line").string() + "'";
+    const std::string load = c.file ? ". '" : "source '";
+    const std::string c_dir = (root / "c").string();
+    const std::string line_file = (root / "line").string();
+    std::string script = load + source + "'; cd '" + c_dir +
+                         "'; stty erase '^H' -ixon; printf 'ready\\n'; "
+                         "command head -n 1 >/dev/null; tavo /S; "
+                         "printf 'status=%s\\n' " +
+                         status +
+                         "; "
+                         "command head -n 1 >'" +
+                         line_file + "'";
+    // elvish: the module from its path, a failure an exception (a signal's, with its number);
+    // xonsh: the status of the alias.
+    if (shell == "elvish") {
+        fs::create_directories(root / "config" / "elvish" / "lib");
+        fs::create_symlink(root / "tree" / "shell" / function,
+                           root / "config" / "elvish" / "lib" / function);
+        script = "use tavo; cd '" + c_dir +
+                 "'; stty erase '^H' -ixon; echo ready; head -n 1 >/dev/null; var st = 0; "
+                 "try { tavo:tavo /S } catch e { set st = (+ 128 $e[reason][signal-number]) }; "
+                 "echo status=$st; head -n 1 > '" +
+                 line_file + "'";
+    } else if (shell == "xonsh") {
+        script = "source '" + source + "'\ncd '" + c_dir +
+                 "'\nstty erase '^H' -ixon\nprintf 'ready\\n'\nhead -n 1 >/dev/null\n"
+                 "_st = ![tavo /S].returncode\nprint('status=%d' % _st)\nhead -n 1 > '" +
+                 line_file + "'\n";
+    }
     harness::Options o;
     o.directory = root.string();
     o.environment = {"TAVO_DRIVES=C:=" + (root / "c").string() + ";D:=" + (root / "d").string(),
-                     "TMPDIR=" + (root / "tmp").string()};
-    Session s({shell, "-c", script}, o);
+                     "TMPDIR=" + (root / "tmp").string(),
+                     "XDG_CONFIG_HOME=" + (root / "config").string()};
+    argv.push_back("-c");
+    argv.push_back(script);
+    Session s(argv, o);
     ASSERT_TRUE(s.wait_for([&] { return shows(s, "ready"); })) << s.screen_text();
     // The modes are read in the kernel, so they hold once stty has ended, before "ready".
     const termios before = s.modes();
@@ -146,7 +173,7 @@ TEST_P(SigkillInShell, TerminalComesBackAsItWas)
     } else {
         s.press(Key::escape);
     }
-    const std::string want = c.kill ? "status=137" : "status=0";
+    const std::string want = c.kill ? std::string("status=") + c.killed : "status=0";
     // The function writes its restore before the shell's next output, so once that shows
     // the screen has taken in everything.
     ASSERT_TRUE(s.wait_for([&] { return shows(s, want); })) << s.screen_text();
@@ -180,7 +207,21 @@ INSTANTIATE_TEST_SUITE_P(
     Shells, SigkillInShell,
     ::testing::Values(Case{"BashKilled", "bash", true}, Case{"BashEsc", "bash", false},
                       Case{"ZshKilled", "zsh", true}, Case{"ZshEsc", "zsh", false},
-                      Case{"FishKilled", "fish", true}, Case{"FishEsc", "fish", false}),
+                      Case{"FishKilled", "fish", true}, Case{"FishEsc", "fish", false},
+                      // The POSIX shells of tavo.sh; ksh93 and yash give a signal's death
+                      // a status of their own.
+                      Case{"DashKilled", "dash", true, {}, "tavo.sh"},
+                      Case{"DashEsc", "dash", false, {}, "tavo.sh"},
+                      Case{"KshKilled", "ksh", true, {}, "tavo.sh", "265"},
+                      Case{"MkshKilled", "mksh", true, {}, "tavo.sh"},
+                      Case{"YashKilled", "yash", true, {}, "tavo.sh", "393"},
+                      Case{"PoshKilled", "posh", true, {}, "tavo.sh"},
+                      Case{"BusyboxKilled", "busybox", true, {"busybox", "sh"}, "tavo.sh"},
+                      Case{"BashPosixKilled", "bash", true, {"bash", "--posix"}, "tavo.sh"},
+                      Case{"ElvishKilled", "elvish", true, {"elvish", "-norc"}, "tavo.elv"},
+                      Case{"ElvishEsc", "elvish", false, {"elvish", "-norc"}, "tavo.elv"},
+                      Case{"XonshKilled", "xonsh", true, {"xonsh", "--no-rc"}, "tavo.xsh"},
+                      Case{"XonshEsc", "xonsh", false, {"xonsh", "--no-rc"}, "tavo.xsh"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

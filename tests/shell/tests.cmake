@@ -14,4 +14,7 @@ tavo_e2e_test(completion_e2e_test ${CMAKE_CURRENT_LIST_DIR}/completion_e2e_test.
 
 # The function's status under the shell's exit-on-error mode, tavo - as cd -, and
 # directories too deep for DOS, through each shell's function.
-tavo_shell_tests(shell_habits ${CMAKE_CURRENT_LIST_DIR}/habits_test.sh)
+tavo_shell_tests(shell_habits ${CMAKE_CURRENT_LIST_DIR}/habits_test.sh bash zsh fish)
+# The hand-off file of tavo.sh when a link or another user's file takes its name.
+tavo_shell_tests(shell_handoff_hostile ${CMAKE_CURRENT_LIST_DIR}/handoff_hostile_test.sh
+                 dash ksh mksh yash busybox bash-posix)

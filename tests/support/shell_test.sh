@@ -5,7 +5,17 @@
 # script wrote into $OUT.
 set -u
 shell=$1 program=$2 shell_dir=$3
-command -v "$shell" >/dev/null || { echo "$shell not installed"; exit 77; }
+# The POSIX shells share tavo.sh: $file is the shell's file, $run the command that runs a
+# script in the shell, $posix 1 for those (their scripts say cd, not builtin cd).
+posix=0 file=tavo.$shell run=("$shell")
+case $shell in
+dash | ksh | mksh | yash | posh) posix=1 file=tavo.sh ;;
+busybox) posix=1 file=tavo.sh run=(busybox sh) ;;
+bash-posix) posix=1 file=tavo.sh run=(bash --posix) ;;
+elvish) file=tavo.elv run=(elvish -norc) ;;
+xonsh) file=tavo.xsh run=(xonsh --no-rc) ;;
+esac
+command -v "${run[0]}" >/dev/null || { echo "$shell not installed"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT

@@ -550,28 +550,33 @@ TEST_F(Tree, AViewOfADirectoryReplacedBeforeTheLockIsNotKept)
 // directory's modification time, lets its change time's tick pass, lists, locks and looks.
 TEST_F(Tree, AListingInTheTickOfAChangeIsTakenAfreshAtTheLock)
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    constexpr long now_ns = -1;  // the clock's own nanoseconds
     const struct {
         const char* what;
-        timespec modified;
+        long seconds_from_now, nanoseconds;
         bool afresh;  // listed again after the lock
     } cases[] = {
-        {"a stamp ahead of this clock's coarse reading", {now.tv_sec + 1, now.tv_nsec}, true},
-        {"whole seconds, this second", {now.tv_sec, 0}, true},
-        {"whole seconds, the second before (FAT's two)", {now.tv_sec - 1, 0}, true},
-        {"whole seconds, three seconds ago", {now.tv_sec - 3, 0}, false},
-        {"tenths of a second, a second ago", {now.tv_sec - 1, 500000000}, false},
-        {"nanoseconds, a second ago", {now.tv_sec - 1, 123456789}, false},
+        {"a stamp ahead of this clock's coarse reading", 1, now_ns, true},
+        {"whole seconds, this second", 0, 0, true},
+        {"whole seconds, the second before (FAT's two)", -1, 0, true},
+        {"whole seconds, three seconds ago", -3, 0, false},
+        {"tenths of a second, a second ago", -1, 500000000, false},
+        {"nanoseconds, a second ago", -1, 123456789, false},
     };
     tree.mkdir("c");
     tree.write("c/TAVO.DAT", "1 1\r\nC:\\\r\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(boot_here(tree.path("c")));  // no view yet
-        const timespec times[2] = {c.modified, c.modified};
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const timespec stamp{now.tv_sec + c.seconds_from_now,
+                             c.nanoseconds == now_ns ? now.tv_nsec : c.nanoseconds};
+        const timespec times[2] = {stamp, stamp};
         ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("c").c_str(), times, 0), 0);
-        ::usleep(20000);  // past the tick of the change time the call set
+        // Past the tick of the change time the call set: a stamp that is not whole seconds
+        // ticks at most in tenths.
+        ::usleep(110000);
         struct stat info;
         ASSERT_EQ(::stat(tree.path("c").c_str(), &info), 0);
         if (info.st_ctim.tv_nsec == 0)

@@ -1,7 +1,9 @@
 // Tab after tavo in real interactive bash, zsh (its completion system) and fish, in a
 // pseudo-terminal read through libvterm: each shell loads the function of a source tree,
 // which loads the completion beside it; a word is typed, Tab pressed, and the command line
-// must read as the shell quotes the completed DOS path, with the cursor at its end.
+// must read as the shell quotes the completed DOS path, with the cursor at its end. Also a
+// day with two folders whose names are equal ignoring case, through each shell's function:
+// host paths, /B, tavo -, the pick list of /S, Tab, and the DOS path that names both.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -278,6 +280,161 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(info.param.label ? info.param.label : info.param.name);
     });
+
+// Two folders of one folder whose names are equal ignoring case, as the user meets them in
+// each shell: ~/src holds Website and website (DOS names each by an alias) and a plain Wiki.
+// Every way of naming one of the pair reaches that one: a host path typed, /B, the pick list
+// of /S (which shows the aliases), and Tab after ~/src/w, run. The DOS path that names both
+// reaches neither: status 3, the program's message on standard output, and on standard error
+// a hint naming the two.
+TEST_P(CompletionInShell, FoldersEqualIgnoringCaseEachReachedAsNamed)
+{
+    const Shell& shell = GetParam();
+    if (!fs::exists("/usr/bin/" + std::string(shell.name)) &&
+        !fs::exists("/bin/" + std::string(shell.name)))
+        GTEST_SKIP() << shell.name << " is not installed";
+    if (shell.label && !fs::exists("/usr/share/bash-completion/bash_completion"))
+        GTEST_SKIP() << "bash-completion is not installed";
+    // The day's commands are written in the syntax bash, zsh and fish share.
+    const std::string name = shell.name;
+    if (name != "bash" && name != "zsh" && name != "fish")
+        GTEST_SKIP() << "the commands of this day are written for bash, zsh and fish";
+    const fs::path day = root / "day", src = day / "src";
+    for (const char* dir : {"Website", "website", "Wiki"})
+        fs::create_directories(src / dir);
+    const std::string drives = "TAVO_DRIVES=C:=" + day.string() + ";D:=" + (root / "d").string();
+    const fs::path hint = root / "hint";
+
+    // The alias DOS gives each of the pair, as the program reports it standing there.
+    auto alias_of = [&](const char* name) {
+        harness::Options o;
+        o.directory = (src / name).string();
+        o.environment = {drives};
+        Session program({TAVO_BINARY}, o);
+        const auto ended = program.wait_exit();
+        const std::string screen = program.screen_text();
+        const std::string lead = "Current directory is C:\\src\\";
+        const auto at = screen.find(lead);
+        EXPECT_TRUE(ended && at != std::string::npos) << screen;
+        if (at == std::string::npos)
+            return std::string();
+        const std::string rest = screen.substr(at + lead.size());
+        return rest.substr(0, rest.find('\n'));
+    };
+    const std::string lower = alias_of("website"), upper = alias_of("Website");
+    EXPECT_EQ(lower.substr(0, 8), "WEBSITE~") << lower;
+    EXPECT_EQ(upper.substr(0, 8), "WEBSITE~") << upper;
+    ASSERT_FALSE(lower.empty() || upper.empty() || lower == upper) << lower << " " << upper;
+
+    harness::Options o;
+    o.directory = day.string();
+    o.environment = {drives,
+                     "TMPDIR=" + (root / "tmp").string(),
+                     "HOME=" + day.string(),
+                     "XDG_CONFIG_HOME=" + (root / "home").string(),
+                     "XDG_DATA_HOME=" + (root / "home").string(),
+                     "HINT=" + hint.string(),
+                     "PS1=" + prompt};
+    Session s(shell.argv, o);
+    std::string setup = shell.setup;
+    const std::string source = (root / "tree" / "shell").string() + "/tavo." + shell.name;
+    setup.replace(setup.find("SOURCE"), 6, source);
+    s.send(setup + "; echo READY\r");
+    ASSERT_TRUE(s.wait_for([&] { return shows(s, "\nREADY"); })) << s.screen_text();
+
+    // After a command, its status and the shell's directory on a line of their own (the
+    // program's banner may leave its line open), then the prompt: that line, or empty.
+    const std::string report = std::string("; printf '\\nat %s %s\\n' ") +
+                               (std::string(shell.name) == "fish" ? "$status" : "$?") +
+                               " \"$PWD\"\r";
+    auto reported = [&] {
+        std::string line;
+        s.wait_for([&] {
+            const int row = s.cursor().row;
+            if (row < 1 || !line_is(s, prompt) || s.row_text(row - 1).rfind("at ", 0) != 0)
+                return false;
+            line = s.row_text(row - 1);
+            return true;
+        });
+        return line;
+    };
+    auto at = [](int status, const fs::path& dir) {
+        return "at " + std::to_string(status) + " " + dir.string();
+    };
+    auto run = [&](const std::string& command) {
+        if (!fresh_line(s))
+            return std::string("no fresh line: ") + s.screen_text();
+        s.send(command + report);
+        return reported();
+    };
+
+    EXPECT_EQ(run("tavo ~/src/website"), at(0, src / "website")) << s.screen_text();
+    EXPECT_EQ(run("tavo ~/src/Website"), at(0, src / "Website")) << s.screen_text();
+    EXPECT_EQ(run("tavo /B"), at(0, src / "website")) << s.screen_text();
+    EXPECT_EQ(run("tavo -"), at(0, src / "Website")) << s.screen_text();
+    EXPECT_EQ(run("tavo ~/src/Wiki"), at(0, src / "Wiki")) << s.screen_text();
+
+    // /S: the bar moved down to the row of website's alias, past Website's, then Enter.
+    ASSERT_TRUE(fresh_line(s)) << s.screen_text();
+    s.send("tavo /S" + report);
+    const std::string title = " Select a Directory or Press <Esc> ";
+    ASSERT_TRUE(s.wait_for([&] { return shows(s, title); })) << s.screen_text();
+    int bar = -1, target = -1, passed = -1;
+    for (int row = 0; row < s.rows(); ++row) {
+        const std::string text = s.row_text(row);
+        if (text.find("C:\\src\\Wiki") != std::string::npos)
+            bar = row;  // the most recent entry, where the bar starts
+        if (target < 0 && text.find("C:\\src\\" + lower) != std::string::npos)
+            target = row;
+        if (passed < 0 && text.find("C:\\src\\" + upper) != std::string::npos)
+            passed = row;
+        EXPECT_EQ(text.find("C:\\src\\website"), std::string::npos) << s.screen_text();
+        EXPECT_EQ(text.find("C:\\src\\Website"), std::string::npos) << s.screen_text();
+    }
+    ASSERT_GE(bar, 0) << s.screen_text();
+    ASSERT_GT(passed, bar) << s.screen_text();
+    ASSERT_GT(target, passed) << s.screen_text();
+    // The bar is on a row when the cells of its entry show the bar's background (PC light
+    // grey, palette 7): the first cell of "C:\" on that row, counted in cells.
+    auto bar_on = [&](int row) {
+        for (int col = 0; col + 2 < s.cols(); ++col)
+            if (s.cell(row, col).ch == U'C' && s.cell(row, col + 1).ch == U':' &&
+                s.cell(row, col + 2).ch == U'\\')
+                return s.cell(row, col).bg == 7;
+        return false;
+    };
+    ASSERT_TRUE(s.wait_for([&] { return bar_on(bar); })) << s.screen_text();
+    for (int row = bar + 1; row <= target; ++row) {
+        s.press(Key::down);
+        ASSERT_TRUE(s.wait_for([&] { return bar_on(row); })) << s.screen_text();
+    }
+    s.press(Key::enter);
+    EXPECT_EQ(reported(), at(0, src / "website")) << s.screen_text();
+
+    // The DOS path of both: neither, the program's own message on standard output (here the
+    // terminal) and the hint in the file standard error went to.
+    EXPECT_EQ(run("tavo 'C:\\src\\website' 2>\"$HINT\""), at(3, src / "website"))
+        << s.screen_text();
+    EXPECT_TRUE(shows(s, "*** Could not change to directory in 'C:\\SRC\\WEBSITE' ***"))
+        << s.screen_text();
+    std::ifstream in(hint, std::ios::binary);
+    const std::string said{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(said.rfind("tavo: C:\\src\\WEBSITE names no entry", 0), 0u) << said;
+    EXPECT_NE(said.find(": Website, website\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Could not change"), std::string::npos) << said;
+    EXPECT_FALSE(shows(s, "names no entry")) << s.screen_text();
+
+    // Tab after ~/src/w, from home: the shell's own spelling of website, which, run, goes there.
+    ASSERT_EQ(run("cd ~"), at(0, day)) << s.screen_text();
+    ASSERT_TRUE(fresh_line(s)) << s.screen_text();
+    s.send("tavo ~/src/w");
+    ASSERT_TRUE(s.wait_for([&] { return line_is(s, prompt + "tavo ~/src/w"); })) << s.screen_text();
+    s.press(Key::tab);
+    ASSERT_TRUE(s.wait_for([&] { return line_is(s, prompt + "tavo ~/src/website/"); }))
+        << s.screen_text();
+    s.send(report);
+    EXPECT_EQ(reported(), at(0, src / "website")) << s.screen_text();
+}
 
 // zsh: tavo /? needs no quotes (the function is noglob), where zsh would say "no matches".
 TEST(ZshFunction, SlashQuestionMarkIsNotAPattern)

@@ -9,7 +9,8 @@ tavo_shell_tests(shell_handoff ${CMAKE_CURRENT_LIST_DIR}/handoff_test.sh)
 # terminal back (main screen, cursor, modes), in a pseudo-terminal read through libvterm.
 tavo_e2e_test(sigkill_e2e_test ${CMAKE_CURRENT_LIST_DIR}/sigkill_e2e_test.cpp)
 
-# Tab after tavo in each real interactive shell, in a pseudo-terminal read through libvterm.
+# Tab after tavo in each real interactive shell, in a pseudo-terminal read through libvterm;
+# and a day there with two folders whose names are equal ignoring case.
 tavo_e2e_test(completion_e2e_test ${CMAKE_CURRENT_LIST_DIR}/completion_e2e_test.cpp)
 
 # The function's status under the shell's exit-on-error mode, tavo - as cd -, and

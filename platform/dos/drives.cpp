@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii.h"
 #include "codepage.h"
 #include "dos.h"
 #include "hints.h"
@@ -62,8 +63,6 @@ bool enter_host_directory(const std::string& host_path)
     return true;
 }
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 char letter_of(int drive) { return char('A' + drive - 1); }
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -197,11 +196,11 @@ bool too_deep(int drive, const Components& names)
 
 bool parse_entry(const std::string& entry, std::string& error)
 {
-    if (entry.size() < 4 || !is_letter(entry[0]) || entry[1] != ':' || entry[2] != '=') {
+    if (entry.size() < 4 || !ascii_is_letter(entry[0]) || entry[1] != ':' || entry[2] != '=') {
         error = "a drive is a letter, \":=\" and an absolute directory, as in D:=/srv/data";
         return false;
     }
-    int drive = upper(entry[0]) - 'A' + 1;
+    int drive = ascii_upper(entry[0]) - 'A' + 1;
     std::string root = entry.substr(3);
     bool read_only = false;
     std::size_t comma = root.rfind(',');
@@ -325,7 +324,7 @@ void default_map()
 // A "C:\src" line: that drive's current directory, if it still names a directory.
 void take_drive_line(const std::string& line)
 {
-    if (line.size() < 3 || !is_letter(line[0]) || line[1] != ':' || line[2] != '\\')
+    if (line.size() < 3 || !ascii_is_letter(line[0]) || line[1] != ':' || line[2] != '\\')
         return;
     Resolved place;
     if (!resolve(line.c_str(), place) || !is_directory(place.host_path) || too_deep(place.drive, place.names))
@@ -389,7 +388,7 @@ HostNaming take_start_directory(const std::string& path, int& drive)
 
 int drive_of(const char* path)
 {
-    return is_letter(path[0]) && path[1] == ':' ? upper(path[0]) - 'A' + 1 : current;
+    return ascii_is_letter(path[0]) && path[1] == ':' ? ascii_upper(path[0]) - 'A' + 1 : current;
 }
 
 // Copies `text` to a caller's buffer of `size` bytes; fails when it does not fit.
@@ -505,7 +504,7 @@ bool start_of_path(const char* path, int& drive, Components& names, Components& 
         return false;
     }
     const Drive& d = drives[drive];
-    const char* rest = path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
+    const char* rest = path + (ascii_is_letter(path[0]) && path[1] == ':' ? 2 : 0);
     names.clear();
     if (!is_separator(rest[0])) {
         if (!d.known) {
@@ -685,7 +684,7 @@ char* _fullpath(char* absolute, const char* path, std::size_t size)
 int chdir(const char* path)
 {
     int drive = drive_of(path);
-    const char* rest = path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
+    const char* rest = path + (ascii_is_letter(path[0]) && path[1] == ':' ? 2 : 0);
     if (!mapped(drive)) {
         last_error = error_invalid_drive;
         return -1;

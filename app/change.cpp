@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii.h"
 #include "cmdline.h"
 #include "dos.h"
 #include "outcome.h"
@@ -14,8 +15,7 @@ namespace {
 void upper_case(char* text)
 {
     for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z')
-            *text = char(*text - 'a' + 'A');
+        *text = ascii_upper(*text);
 }
 
 // Drive numbers: 1 for A; the first character counts as the letter, colon or not.

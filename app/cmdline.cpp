@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ascii.h"
 #include "change.h"
 #include "dos.h"
 #include "history.h"
@@ -45,8 +46,6 @@ std::int16_t raise(std::int16_t command, std::int16_t rank)
     return rank > command ? rank : command;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 // The argument that `text`, a pointer into one of them, lies in.
 const char* argument_holding(int argc, char** argv, const char* text)
 {
@@ -81,7 +80,7 @@ std::int16_t parse_command_line(int argc, char** argv, char** changer, char** ta
             segment = std::strchr(segment, '/');
         }
         while (segment) {
-            switch (upper(segment[1])) {
+            switch (ascii_upper(segment[1])) {
             case 'A': command = raise(command, command_add); break;
             case 'B': command = raise(command, command_back); break;
             case 'S': command = raise(command, command_select); break;

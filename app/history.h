@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dos.h"
+#include "history_format.h"
 
 constexpr const char* history_file = "C:\\TAVO.DAT";
 constexpr const char* history_temp_file = "C:\\TAVO.TMP";
@@ -20,34 +21,3 @@ std::int16_t go_back(char* changer);
 // cannot be taken. Hold it only while reading, not while waiting for the user.
 void history_begin_read();
 void history_end_read();
-
-// ---- The pieces of the rewrites, on open streams: they print nothing and never exit ----
-constexpr int history_max_entries = 23;
-constexpr int history_line_size = 129;  // line buffer: 128 characters, line end included, and a NUL
-
-// Reads a signed decimal number at `text`: leading blanks, a sign, digits up to the first
-// character that cannot continue it. Moves `text` past it; false when there is none.
-// Numbers beyond the range of int are taken as its nearest end.
-bool parse_history_number(const char*& text, int& value);
-
-// 1 when the stream holds a header and at least as many directory lines as its count says
-// (at most 23); 0 when it does not; -1 when it cannot be read.
-int history_complete(dos::File* file);
-
-enum RewriteOutcome : int {
-    rewrite_done,           // the new file is written
-    rewrite_unchanged,      // the new directory heads the history: nothing to write
-    rewrite_no_header,      // the old file has no header line
-    rewrite_no_first_line,  // the old file has no first directory line
-    rewrite_short,          // fewer directory lines than the count (/B); the new file is written
-    rewrite_read_failed,    // the old file could not be read
-    rewrite_write_failed,   // the new file could not be written
-};
-
-// The recording: puts `new_line` (and `start_line` when it differs) on top of the old
-// history. Both texts end with a line end and are compared with one.
-RewriteOutcome rewrite_record(dos::File* old_file, dos::File* new_file, const char* start_line,
-                              const char* new_line);
-// /B: advances the back position and copies the lines; `target` (130 bytes) receives the
-// line that the new position names, as read, or stays empty.
-RewriteOutcome rewrite_back(dos::File* old_file, dos::File* new_file, char* target);

@@ -4,7 +4,7 @@
 # libFuzzer program history_fuzzer is built as well.
 set(tavo_fuzz_dir ${PROJECT_SOURCE_DIR}/fuzz)
 set(tavo_fuzz_instrumented
-  ${PROJECT_SOURCE_DIR}/app/history.cpp
+  ${PROJECT_SOURCE_DIR}/app/history_format.cpp
   ${PROJECT_SOURCE_DIR}/platform/dos/file.cpp
   ${PROJECT_SOURCE_DIR}/platform/dos/lock.cpp)
 

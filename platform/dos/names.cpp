@@ -15,6 +15,7 @@
 #include <map>
 #include <vector>
 
+#include "ascii.h"
 #include "codepage.h"
 #include "sha256.h"
 
@@ -30,11 +31,7 @@ constexpr std::size_t alias_length_max = alias_readable_max + 1 + alias_hash_len
 constexpr char hash_digits[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 static_assert(sizeof hash_digits == 33);
 
-bool is_alnum(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+bool is_alnum(char c) { return (c >= '0' && c <= '9') || ascii_is_letter(c); }
 
 // The first 40 bits of the SHA-256 digest of the name's bytes: to make a name with the alias
 // of another costs a search of about 2^40 names.
@@ -49,7 +46,7 @@ std::uint64_t name_hash(std::string_view name)
 
 bool is_hash_digit(char c)
 {
-    const char u = upper(c);
+    const char u = ascii_upper(c);
     return u != 'I' && u != 'L' && u != 'O' && u != 'U' && is_alnum(c);
 }
 
@@ -81,7 +78,7 @@ std::string alias_readable(std::string_view host_name)
                 break;  // no room for the '_' and the character after it
             readable += '_';
         }
-        readable += upper(c);
+        readable += ascii_upper(c);
         gap = false;
     }
     if (readable.empty())

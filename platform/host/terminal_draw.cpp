@@ -244,7 +244,7 @@ bool place_cursor(const Geometry& g, const View& view)
 
 int follow(int extent, int size, int current, const Span& changed, int focus)
 {
-    return draw_window_start(extent, size, current, changed.first, changed.last, focus);
+    return draw_window_start({extent, size, current, changed.first, changed.last, focus});
 }
 
 // The cell the program wrote last on the shown page, or -1 when that was elsewhere.
@@ -332,8 +332,9 @@ void draw_send(const char* capability)
         tputs(s, 1, _nc_outch);
 }
 
-int draw_window_start(int extent, int size, int current, int first, int last, int focus)
+int draw_window_start(const WindowAxis& axis)
 {
+    const auto [extent, size, current, first, last, focus] = axis;
     if (size >= extent)
         return -((size - extent) / 2);
     int start = current;

@@ -19,15 +19,21 @@ DrawCapabilities draw_setup();
 void draw_screen(bool full);
 // Forgets the terminal's state: the next draw_screen() repaints everything.
 void draw_invalidate();
-// One axis of the visible window: the first screen line (row or column) the terminal shows,
-// for a screen of `extent` cells on a terminal of `size`, the window now starting at
-// `current`, the cells [first, last] the latest update changed (none when last < first) and
-// the cell it wrote last. Negative when the terminal is larger: the screen is centred.
+// One axis (rows or columns) of the visible window, in cells.
+struct WindowAxis {
+    int extent;       // the screen
+    int size;         // the terminal
+    int current;      // where the window starts now
+    int first, last;  // the cells the latest update changed (none when last < first)
+    int focus;        // the cell it wrote last
+};
+// The first screen line (row or column) the terminal shows along `axis`. Negative when the
+// terminal is larger: the screen is centred.
 // Otherwise the window moves as little as it must to show all the changed cells, and when
 // they do not fit it starts at the first of them (their top, their left edge: where text
 // starts), moved only as far as it must to show the cell written last; it never leaves
 // the screen. Columns are given the first changed column as the cell written last.
-int draw_window_start(int extent, int size, int current, int first, int last, int focus);
+int draw_window_start(const WindowAxis& axis);
 // Resets the terminal's attributes through ncurses' output (vidattr() sends to standard
 // output), so that ncurses knows them to be normal.
 void draw_attributes_reset();

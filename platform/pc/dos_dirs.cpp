@@ -3,6 +3,7 @@
 // disk), chdir (3Bh), and the current drive (0Eh, 19h).
 #include <cstring>
 
+#include "ascii.h"
 #include "dos.h"
 #include "dos_internal.h"
 
@@ -10,16 +11,15 @@ namespace dos {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 // Where `path` goes on after its drive ("D:"), or `path` itself when it names none.
 const char* after_drive(const char* path)
 {
-    return path + (is_letter(path[0]) && path[1] == ':' ? 2 : 0);
+    return path + (ascii_is_letter(path[0]) && path[1] == ':' ? 2 : 0);
 }
 int drive_of(const char* path)
 {
-    return after_drive(path) != path ? (path[0] & ~0x20) - 'A' + 1 : _getdrive();
+    return after_drive(path) != path ? ascii_upper(path[0]) - 'A' + 1 : _getdrive();
 }
 
 char* copy_out(const char* text, char* buffer, std::size_t size)

@@ -166,28 +166,27 @@ TEST(TerminalWindow, FollowsTheLatestUpdate)
 {
     const struct {
         const char* what;
-        int extent, size, current, first, last, focus;
+        WindowAxis axis;  // extent, size, current, first, last, focus
         int start;
     } cases[] = {
-        {"larger terminal: centred", 25, 30, 0, 3, 4, 4, -2},
-        {"same size", 80, 80, 5, 0, 79, 79, 0},
-        {"change in view: no move", 25, 12, 6, 8, 9, 9, 6},
-        {"change below: just enough", 25, 12, 0, 12, 13, 13, 2},
-        {"change above: just enough", 25, 12, 10, 3, 4, 4, 3},
-        {"change exactly as tall: all of it shown", 25, 12, 0, 5, 16, 16, 5},
-        {"nothing changed: stays", 25, 12, 7, 0, -1, 0, 7},
-        {"too tall: the top, moved to show the last write", 25, 12, 0, 1, 23, 23, 12},
-        {"too tall, last write at the top: the top", 25, 12, 13, 1, 23, 1, 1},
-        {"too tall, last write in view from the top", 25, 12, 7, 0, 24, 11, 0},
-        {"never off the screen", 25, 12, 20, 0, -1, 0, 13},
-        {"columns: a 37-wide box in 60", 80, 60, 10, 21, 57, 57, 10},
-        {"columns: a change exactly as wide, all of it shown", 80, 60, 0, 10, 69, 69, 10},
-        {"columns: the whole row: its left edge", 80, 60, 10, 0, 79, 0, 0},
-        {"columns: a 78-wide box in 60: its left edge", 80, 60, 20, 1, 78, 1, 1},
+        {"larger terminal: centred", {25, 30, 0, 3, 4, 4}, -2},
+        {"same size", {80, 80, 5, 0, 79, 79}, 0},
+        {"change in view: no move", {25, 12, 6, 8, 9, 9}, 6},
+        {"change below: just enough", {25, 12, 0, 12, 13, 13}, 2},
+        {"change above: just enough", {25, 12, 10, 3, 4, 4}, 3},
+        {"change exactly as tall: all of it shown", {25, 12, 0, 5, 16, 16}, 5},
+        {"nothing changed: stays", {25, 12, 7, 0, -1, 0}, 7},
+        {"too tall: the top, moved to show the last write", {25, 12, 0, 1, 23, 23}, 12},
+        {"too tall, last write at the top: the top", {25, 12, 13, 1, 23, 1}, 1},
+        {"too tall, last write in view from the top", {25, 12, 7, 0, 24, 11}, 0},
+        {"never off the screen", {25, 12, 20, 0, -1, 0}, 13},
+        {"columns: a 37-wide box in 60", {80, 60, 10, 21, 57, 57}, 10},
+        {"columns: a change exactly as wide, all of it shown", {80, 60, 0, 10, 69, 69}, 10},
+        {"columns: the whole row: its left edge", {80, 60, 10, 0, 79, 0}, 0},
+        {"columns: a 78-wide box in 60: its left edge", {80, 60, 20, 1, 78, 1}, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(draw_window_start(c.extent, c.size, c.current, c.first, c.last, c.focus), c.start)
-            << c.what;
+        EXPECT_EQ(draw_window_start(c.axis), c.start) << c.what;
 }
 
 // ---- Keys ----

@@ -92,7 +92,7 @@ void release_held(int code)
     if (!handoff_write(handoff_host_directory(), drive_directories(), reason)) {
         const char* name = std::getenv("TAVO_CD_FILE");
         std::fprintf(stderr, "tavo: cannot write the hand-off file %s (TAVO_CD_FILE): %s\n",
-                     codepage::shown(name ? name : "").c_str(), reason.c_str());
+                     codepage::shown(name ? name : "").c_str(), codepage::shown(reason).c_str());
         if (code == 0)
             code = exit_cannot_open;
     }

@@ -399,6 +399,20 @@ bool parse_history_number(const char*& text, int& value)
     return true;
 }
 
+bool next_history_directory(HistoryReader& reader, char (&line)[history_line_size])
+{
+    while (dos::fgets(line, sizeof line, reader.file)) {
+        const bool header = !reader.past_header;
+        reader.past_header = true;
+        std::size_t length = std::strlen(line);
+        if (length > 0 && line[length - 1] == '\n')
+            line[--length] = '\0';
+        if (!header && length > 0)
+            return true;
+    }
+    return false;
+}
+
 int history_complete(dos::File* file)
 {
     char line[history_line_size];

@@ -25,6 +25,17 @@ void history_end_read();
 constexpr int history_max_entries = 23;
 constexpr int history_line_size = 129;  // line buffer: 128 characters, line end included, and a NUL
 
+// A reader of the directories a history holds, most recent first, on a stream open for
+// reading at its start: each line after the header as read (pieces of a longer line one by
+// one), without its line end; empty lines are passed over. It neither locks nor restores:
+// for a reader that must not wait, write or end the program (the shells' completion).
+struct HistoryReader {
+    dos::File* file;
+    bool past_header = false;
+};
+// The next directory into `line`; false at the end.
+bool next_history_directory(HistoryReader& reader, char (&line)[history_line_size]);
+
 // Reads a signed decimal number at `text`: leading blanks, a sign, digits up to the first
 // character that cannot continue it. Moves `text` past it; false when there is none.
 // Numbers beyond the range of int are taken as its nearest end.

@@ -19,10 +19,10 @@
 
 #include "dos.h"
 #include "drives.h"
-#include "hints.h"
 #include "large_tables.h"
 #include "links.h"
 #include "names.h"
+#include "notes.h"
 #include "text_stream.h"
 
 namespace dos {

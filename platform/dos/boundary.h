@@ -79,7 +79,6 @@ struct BoundaryReports {
     void (*handoff_not_written)(const char* file, const std::string& reason) = nullptr;
 };
 void set_boundary_reports(const BoundaryReports& reports);
-const BoundaryReports& boundary_reports();
 
 // Console output held back (a run that is to show nothing on success): at the exit it goes
 // to standard error when the status is not 0, else nowhere. Asked before the first output.

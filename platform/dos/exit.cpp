@@ -6,14 +6,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "boundary.h"
 #include "codepage.h"
 #include "dos.h"
 #include "drives.h"
 #include "handoff.h"
+#include "notes.h"
 #include "terminal.h"
 
 namespace dos {

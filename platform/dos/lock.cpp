@@ -17,11 +17,11 @@
 #include <ctime>
 #include <string>
 
-#include "boundary.h"
 #include "dos.h"
 #include "drives.h"
 #include "lock.h"
 #include "names.h"
+#include "notes.h"
 
 namespace dos {
 namespace {

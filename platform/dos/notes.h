@@ -11,6 +11,9 @@
 
 namespace dos {
 
+// The reports the interpreter gave (set_boundary_reports), for the services to run.
+const BoundaryReports& boundary_reports();
+
 // The current directory's DOS form `dos_path` did not fit a buffer for `limit` characters.
 void note_directory_too_long(const std::string& dos_path, std::size_t limit);
 // The current directory `host_path` could not be named: no drive holds it.

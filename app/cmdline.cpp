@@ -127,7 +127,7 @@ void tavo_main(int argc, char** argv)
         record_directory(start_directory);
         break;
     case command_add:
-        dos::printf("\nAdded directory %s to %s", start_directory, "C:\\TAVO.DAT");
+        dos::printf("\nAdded directory %s to %s", start_directory, history_file);
         record_directory(start_directory);
         break;
     case command_back: go_back(changer); break;

@@ -17,6 +17,9 @@ enum Command : std::int16_t {
     command_back = 3,
     command_select = 4
 };
+// The switches of the usage text, as they are typed (the parser takes the letters in either
+// case; the path-changer follows /C:).
+constexpr const char* command_switches[] = {"/A", "/B", "/S", "/C:", "/?"};
 constexpr std::int16_t parse_usage_shown = 5;
 constexpr std::int16_t parse_corrupted = 6;
 

@@ -78,6 +78,20 @@ bool is_history_header(const char* line)
     return *line == '\n' || *line == '\0';
 }
 
+bool next_history_directory(HistoryReader& reader, char (&line)[history_line_size])
+{
+    while (dos::fgets(line, sizeof line, reader.file)) {
+        const bool header = !reader.past_header;
+        reader.past_header = true;
+        std::size_t length = std::strlen(line);
+        if (length > 0 && line[length - 1] == '\n')
+            line[--length] = '\0';
+        if (!header && length > 0)
+            return true;
+    }
+    return false;
+}
+
 bool parse_history_number(const char*& text, int& value)
 {
     const char* p = text;

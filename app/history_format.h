@@ -16,6 +16,17 @@ bool is_history_header(const char* line);
 // Numbers beyond the range of int are taken as its nearest end.
 bool parse_history_number(const char*& text, int& value);
 
+// A reader of the directories a history holds, most recent first, on a stream open for
+// reading at its start: each line after the header as read (pieces of a longer line one by
+// one), without its line end; empty lines are passed over. It neither locks nor restores:
+// for a reader that must not wait, write or end the program (the shells' completion).
+struct HistoryReader {
+    dos::File* file;
+    bool past_header = false;
+};
+// The next directory into `line`; false at the end.
+bool next_history_directory(HistoryReader& reader, char (&line)[history_line_size]);
+
 // 1 when the stream holds a header and at least as many directory lines as its count says
 // (at most 23); 0 when it does not; -1 when it cannot be read.
 int history_complete(dos::File* file);

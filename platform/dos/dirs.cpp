@@ -10,10 +10,10 @@
 
 #include "ascii.h"
 #include "dos.h"
+#include "notes.h"
 #include "drive_table.h"
 #include "emulated.h"
 #include "drives.h"
-#include "hints.h"
 
 namespace dos {
 

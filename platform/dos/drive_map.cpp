@@ -16,8 +16,8 @@
 #include "dos.h"
 #include "drive_table.h"
 #include "drives.h"
-#include "hints.h"
 #include "names.h"
+#include "notes.h"
 
 namespace dos {
 
@@ -162,7 +162,7 @@ void take_drive_line(const std::string& line)
 
 // The process's working directory: $PWD when it names it (keeps the user's symbolic
 // links, as the shell shows them), else the path the kernel reports.
-std::string working_directory()
+std::string process_directory()
 {
     const char* pwd = std::getenv("PWD");
     struct stat here, there;
@@ -203,7 +203,7 @@ bool boot(std::string& error)
              split(codepage::from_host(carried), [](char c) { return c == '\n'; }))
             take_drive_line(line);
 
-    std::string start = working_directory();
+    std::string start = process_directory();
     start_host = start;
     started_above.clear();
     int drive = 0;

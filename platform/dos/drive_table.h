@@ -70,7 +70,7 @@ bool start_of_path(const char* path, int& drive, Components& names, Components& 
 // A "C:\src" line: that drive's current directory, if it still names a directory.
 void take_drive_line(const std::string& line);
 // The process's working directory: $PWD when it names it, else the path the kernel reports.
-std::string working_directory();
+std::string process_directory();
 // Makes a host directory current: its drive is selected and its names become that
 // drive's current directory. Changes nothing when DOS cannot name it; `drive` is the drive
 // that holds it unless it lies outside every drive.

@@ -14,8 +14,8 @@
 #include "dos.h"
 #include "drive_table.h"
 #include "emulated.h"
-#include "hints.h"
 #include "names.h"
+#include "notes.h"
 
 namespace dos {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host_face.h"  // what the interpreter sees of the drives
+
 namespace dos {
 
 struct Resolved {
@@ -25,8 +27,6 @@ bool resolve(const char* path, Resolved& out);
 // The non-empty parts of `text` between the characters `separator` accepts.
 std::vector<std::string> split(const std::string& text, bool (*separator)(char));
 
-// Host root of a mapped drive (1 = A); empty for a drive that is not mapped.
-std::string drive_root(int drive);
 // The DOS path ("D:\SYNC\TAVO.DAT") of an absolute host path, named by the drive with the
 // deepest root that holds it, each name by its DOS name there (see dos_name_in); empty when
 // no drive holds it or one of its names is in a clash.
@@ -37,31 +37,9 @@ std::string dos_path_of(const std::string& host_path);
 // empty (also when the name could stand for more than one).
 std::string find_entry(const std::string& directory, const std::string& name);
 
-// How a host directory is named by DOS (the drive with the deepest root that holds it).
-enum class HostNaming { named, outside, unnameable };
-// Names the host directory `host_path` (absolute) as DOS does: "D:\src\x", names as on disk.
-HostNaming name_host_path(const std::string& host_path, std::string& dos_path);
-// Tidies a host path: repeated slashes, "." and ".." collapsed, no trailing slash.
-std::string tidied_host_path(const std::string& path);
-// The drive map as TAVO_DRIVES would give it ("C:=/home/ann;Z:=/").
-std::string drive_map_text();
-// A letter that no drive uses (from D on, then C, B, A), or 0 when all are taken.
-char free_drive_letter();
-
 // The per-drive current directories, one "C:\src" line per mapped drive whose directory
 // is known, each ending in a line break: what the shell function carries in TAVO_DIRS.
 std::string drive_directories();
-// Host path of the current drive's current directory; empty when DOS cannot name it.
-std::string current_host_directory();
-// The user's home directory: $HOME, else the user's entry of /etc/passwd, else "/".
-std::string home_directory();
-// The home directory of the user named `user` in /etc/passwd; empty when there is none.
-std::string home_directory_of(const std::string& user);
-// The host directory the program started in: the shell's working directory ($PWD).
-std::string start_host_directory();
-// What the shell is to be told at the exit: the current directory, except that a start in
-// a directory too deep for DOS, left for the one above it, is not a move of its own.
-std::string handoff_host_directory();
 // Takes what a path-changer left in its hand-off file: per-drive "C:\src" lines, and a
 // first line naming the directory that becomes current, as a host path ("/srv/x", named
 // by the drive with the deepest root) or a DOS path ("D:\WORK"). Lines that name no

@@ -6,14 +6,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "codepage.h"
 #include "dos.h"
 #include "drives.h"
 #include "handoff.h"
-#include "hints.h"
+#include "notes.h"
 #include "terminal.h"
 
 namespace dos {
@@ -25,16 +24,11 @@ int routine_count = 0;
 bool ending = false;
 bool line_open = false;  // standard output ends in the middle of a line
 
-// TAVO_QUIET=1: console output is held back; a run that succeeds shows none of it, one that
-// fails shows all of it on standard error, where a script's own output does not mix with it.
-bool quiet()
-{
-    static const bool on = [] {
-        const char* value = std::getenv("TAVO_QUIET");
-        return value && std::strcmp(value, "1") == 0;
-    }();
-    return on;
-}
+// Console output held back (hold_console_output): a run that succeeds shows none of it, one
+// that fails shows all of it on standard error, where a script's own output does not mix
+// with it.
+bool holding = false;
+bool quiet() { return holding; }
 std::string held;  // console output held back in quiet mode, code-page text
 
 bool stdout_is_terminal()
@@ -80,8 +74,8 @@ void release_held(int code)
 }
 
 // A run that could not hand its directory to the shell has not done what it said: the
-// history may record a move the shell never makes. It says so on standard error and, unless
-// it already failed, ends with the status of a file that cannot be written.
+// history may record a move the shell never makes. It is reported and, unless the run
+// already failed, ends with the status of a file that cannot be written.
 
 [[noreturn]] void finish(int code)
 {
@@ -91,17 +85,20 @@ void release_held(int code)
     std::string reason;
     if (!handoff_write(handoff_host_directory(), drive_directories(), reason)) {
         const char* name = std::getenv("TAVO_CD_FILE");
-        std::fprintf(stderr, "tavo: cannot write the hand-off file %s (TAVO_CD_FILE): %s\n",
-                     codepage::shown(name ? name : "").c_str(), codepage::shown(reason).c_str());
+        if (boundary_reports().handoff_not_written)
+            boundary_reports().handoff_not_written(name ? name : "", reason);
         if (code == 0)
             code = exit_cannot_open;
     }
     release_held(code);
-    print_hints(code);
+    if (boundary_reports().at_exit)
+        boundary_reports().at_exit(code);
     ::_exit(code);
 }
 
 }  // namespace
+
+void hold_console_output() { holding = true; }
 
 int printf(const char* format, ...)
 {

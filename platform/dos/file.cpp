@@ -20,10 +20,10 @@
 #include "dos.h"
 #include "drives.h"
 #include "emulated.h"
-#include "hints.h"
 #include "large_tables.h"
 #include "links.h"
 #include "names.h"
+#include "notes.h"
 #include "text_stream.h"
 
 namespace dos {

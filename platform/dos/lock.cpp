@@ -17,12 +17,12 @@
 #include <ctime>
 #include <string>
 
-#include "codepage.h"
 #include "dos.h"
 #include "drives.h"
 #include "emulated.h"
 #include "lock.h"
 #include "names.h"
+#include "notes.h"
 
 namespace dos {
 namespace {
@@ -40,30 +40,8 @@ std::string locked_directory;  // of the latest dir_lock, for the message of dir
 
 constexpr long tick_us = 10000;
 
-// A setting as it may reach a terminal, in double quotes: printable ASCII as it is (a quote
-// or a backslash after a backslash), every other byte (a control byte, a byte of another
-// charset) as \xNN.
-std::string quoted(const char* text)
-{
-    std::string out = "\"";
-    for (const char* c = text; *c; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += *c;
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            out += *c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        }
-    }
-    return out + '"';
-}
-
-// TAVO_LOCK_WAIT as this run reads it, once: a value it does not understand is said on
-// standard error, the first time a lock is asked for, and the default is used.
+// TAVO_LOCK_WAIT as this run reads it, once: a value it does not understand is reported,
+// the first time a lock is asked for, and the default is used.
 long lock_wait_ms()
 {
     static bool read = false;
@@ -74,11 +52,8 @@ long lock_wait_ms()
     const char* text = std::getenv("TAVO_LOCK_WAIT");
     const LockWait setting = lock_wait_from(text);
     wait_ms = setting.ms;
-    if (!setting.understood)
-        std::fprintf(stderr,
-                     "tavo: TAVO_LOCK_WAIT %s: the wait is a whole number of milliseconds from 0 "
-                     "to %ld; waiting %ld ms\n",
-                     quoted(text).c_str(), lock_wait_largest_ms, wait_ms);
+    if (!setting.understood && boundary_reports().lock_wait_not_understood)
+        boundary_reports().lock_wait_not_understood(text, lock_wait_largest_ms, wait_ms);
     return wait_ms;
 }
 
@@ -155,17 +130,12 @@ int take(int handle, int kind, const std::string& directory)
     return result;
 }
 
-// Said on standard error when the wait is over: the program's own message (the open
-// error) does not tell that another run holds the history.
+// Reported when the wait is over: the program's own message (the open error) does not tell
+// that another run holds the history.
 void report_busy(const std::string& directory, bool by_interrupt)
 {
-    if (by_interrupt)
-        std::fprintf(stderr, "tavo: another tavo holds the history in %s; Ctrl+C ended the wait\n",
-                     codepage::shown(directory).c_str());
-    else
-        std::fprintf(stderr,
-                     "tavo: another tavo holds the history in %s; waited %ld ms (TAVO_LOCK_WAIT)\n",
-                     codepage::shown(directory).c_str(), lock_wait_ms());
+    if (boundary_reports().lock_busy)
+        boundary_reports().lock_busy(directory, lock_wait_ms(), by_interrupt);
 }
 
 // A lock not taken: a holder that outlasted the wait, or one whose wait Ctrl+C ended, is a

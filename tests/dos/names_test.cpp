@@ -568,8 +568,14 @@ TEST_F(Tree, AListingInTheTickOfAChangeIsTakenAfreshAtTheLock)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(boot_here(tree.path("c")));  // no view yet
+        // Early in a second, so that a row of whole seconds keeps its tick past the wait
+        // below (the second before, with FAT's two, ends at the next second).
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_nsec > 500000000) {
+            ::usleep(useconds_t((1000000000 - now.tv_nsec) / 1000 + 1000));
+            ::clock_gettime(CLOCK_REALTIME, &now);
+        }
         const timespec stamp{now.tv_sec + c.seconds_from_now,
                              c.nanoseconds == now_ns ? now.tv_nsec : c.nanoseconds};
         const timespec times[2] = {stamp, stamp};

@@ -20,3 +20,7 @@ add_dependencies(dos_case_clash_test tavo)
 
 # Without the shell function, on a terminal: the hint that says how to load it.
 tavo_e2e_test(no_function_hint_e2e ${CMAKE_CURRENT_LIST_DIR}/no_function_hint_e2e.cpp)
+# DOS's directory search, the completion's way of listing a directory.
+tavo_unit_test(dos_find_test ${CMAKE_CURRENT_LIST_DIR}/find_test.cpp)
+# The boundary record and the reports DOS runs for the interpreter.
+tavo_unit_test(dos_boundary_test ${CMAKE_CURRENT_LIST_DIR}/boundary_test.cpp)

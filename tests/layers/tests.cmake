@@ -10,17 +10,23 @@ set(tavo_layer_sees
   "tavo_app      dos.h exit_status.h bda.h machine.h video.h picklist.h window.h ui_start.h"
   "tavo_dialogs  dos.h ascii.h bda.h keyboard.h region.h video.h"
   "tavo_ui       dos.h bda.h machine.h"
-  # the composition root (app/main.cpp): the BIOS's set-up, the terminal, the host's command line
-  "tavo          cmdline.h bios.h terminal.h host_arguments.h completion.h")
+  # the composition root (interpreter/, the Linux command line): its own headers, the BIOS's
+  # set-up, the terminal, and DOS's faces for it
+  "tavo          cmdline.h history.h bios.h terminal.h host_arguments.h completion.h hints.h host_face.h find.h boundary.h")
 
 # A header, the layer whose own it is, and the layers that must not find it.
 set(tavo_layer_walls
-  # DOS's inside, its Linux-only side and what only the emulated DOS provides
+  # the command interpreter: nothing below it knows the Linux command line
+  "hints.h           tavo           tavo_app tavo_dialogs tavo_ui tavo_dos"
+  "host_arguments.h  tavo           tavo_app tavo_dialogs tavo_ui tavo_dos"
+  "completion.h      tavo           tavo_app tavo_dialogs tavo_ui tavo_dos"
+  # DOS's inside, its faces for the interpreter and what only the emulated DOS provides
   "names.h           tavo_dos       tavo_app tavo_dialogs tavo_ui"
   "drives.h          tavo_dos       tavo_app tavo_dialogs tavo_ui"
-  "hints.h           tavo_dos       tavo_app tavo_dialogs tavo_ui"
-  "host_arguments.h  tavo_dos       tavo_app tavo_dialogs tavo_ui"
-  "completion.h      tavo_dos       tavo_app tavo_dialogs tavo_ui"
+  "notes.h           tavo_dos       tavo_app tavo_dialogs tavo_ui"
+  "host_face.h       tavo_dos       tavo_app tavo_dialogs tavo_ui"
+  "find.h            tavo_dos       tavo_app tavo_dialogs tavo_ui"
+  "boundary.h        tavo_dos       tavo_app tavo_dialogs tavo_ui"
   "emulated.h        tavo_dos       tavo_app tavo_dialogs tavo_ui"
   # the emulated BIOS, its inside included
   "bios.h            tavo_bios      tavo_app tavo_dialogs tavo_ui"

@@ -1,5 +1,6 @@
-// The hints after a failure (see hints.h): what the DOS layer noted, and at the exit, for
-// each note, the status that confirms the failure it explains and the text.
+// The hints after a failure (see hints.h): what DOS and the interpreter noted, and at the
+// exit, for each note, the status that confirms the failure it explains and the text; the
+// words of the lock's reports and of a hand-off not written, as they happen.
 #include "hints.h"
 
 #include <sys/stat.h>
@@ -11,37 +12,22 @@
 #include <cstring>
 #include <string>
 
+#include "boundary.h"
 #include "codepage.h"
-#include "drives.h"
 #include "exit_status.h"
+#include "history.h"
+#include "host_face.h"
 #include "links.h"
 
-namespace dos {
+namespace interpreter {
 namespace {
 
+// What the interpreter itself noted on the command line; DOS's notes are boundary_notes().
 struct Notes {
-    std::string too_long_path;  // the current directory's DOS form that did not fit
-    std::size_t too_long_limit = 0;
-    std::string outside;          // the current directory, held by no drive
-    std::string missing_history;  // host path of C:\TAVO.DAT, when it was looked for in vain
-    std::string uncovered;        // a host directory of the command line that no drive holds
-    std::string refused_name;     // a DOS name whose links were not followed, and why
-    LinkRefusal refused_why = LinkRefusal::none;
-    std::string refused_hop, refused_folder;
-    std::string foreign;  // host path of a file the program would not write over
-    // Each name refused for standing for more than one entry, with those entries.
-    std::vector<std::string> clashes;
-    std::string too_deep_path;    // the DOS form of a directory a change could not enter
-    std::size_t too_deep_limit = 0;
-    std::string too_deep_host;
-    std::string deep_start;  // the DOS form of a start directory too deep to be current
-    std::size_t deep_limit = 0;
-    std::string started_above;  // where DOS started instead
-    char unmapped = 0;          // a drive letter of the command line that no drive has
+    std::string uncovered;  // a host directory of the command line that no drive holds
+    char unmapped = 0;      // a drive letter of the command line that no drive has
 };
-Notes notes;
-
-constexpr const char* history_file = "C:\\TAVO.DAT";
+Notes command_line;
 
 // The message texts. A host path in them is shown by codepage::shown(), a DOS path by
 // codepage::to_host() for a terminal. A hint that asks for a drive ends with one of the
@@ -52,7 +38,7 @@ constexpr const char* too_long_hint =
 constexpr const char* outside_hint =
     "tavo: the current directory %s lies outside every drive of the drive map\n";
 constexpr const char* no_history_hint =
-    "tavo: there is no history yet (C:\\TAVO.DAT is %s): the first change, tavo DIR, "
+    "tavo: there is no history yet (%s is %s): the first change, tavo DIR, "
     "starts it; or set TAVO_RECORD=1 before loading the shell function to record every "
     "directory you visit\n";
 constexpr const char* uncovered_hint = "tavo: no drive holds the host directory %s\n";
@@ -78,7 +64,7 @@ constexpr const char* foreign_hint =
 constexpr const char* clash_hint =
     "tavo: %s names no entry: its folder holds more than one by that name, ignoring case as "
     "a PC does: %s\n";
-constexpr std::size_t clashes_kept = 4;
+constexpr const char* alias_note = " (the alias of a name the code page cannot hold)";
 
 constexpr const char* too_deep_hint =
     "tavo: the directory is %zu characters long as a DOS path, over the limit of %zu:\n"
@@ -94,6 +80,14 @@ constexpr const char* unmapped_unshown_hint =
 constexpr const char* no_function_hint =
     "tavo: a program cannot move its shell, so this one stays where it was; to let tavo "
     "move it, add this line to %s:  %s\n";
+constexpr const char* lock_setting_hint =
+    "tavo: TAVO_LOCK_WAIT %s: the wait is a whole number of milliseconds from 0 to %ld; "
+    "waiting %ld ms\n";
+constexpr const char* busy_waited_hint =
+    "tavo: another tavo holds the history in %s; waited %ld ms (TAVO_LOCK_WAIT)\n";
+constexpr const char* busy_interrupted_hint =
+    "tavo: another tavo holds the history in %s; Ctrl+C ended the wait\n";
+constexpr const char* handoff_hint = "tavo: cannot write the hand-off file %s (TAVO_CD_FILE): %s\n";
 constexpr const char* no_function_other_hint =
     "tavo: a program cannot move its shell, so this one stays where it was; the shell "
     "functions that let tavo move it are in %s (tavo.bash, tavo.zsh, tavo.fish)\n";
@@ -145,7 +139,7 @@ std::string quoted(const std::string& text, bool fish)
 }  // namespace
 
 bool shell_load_line(const std::string& shell, const std::string& folder, std::string& rc,
-               std::string& line)
+                     std::string& line)
 {
     const std::string tilde = "~";
     if (shell == "bash") {
@@ -194,18 +188,18 @@ bool moved_without_function()
         return false;
     // Compared as files: a drive root reached through a link names the same directory
     // by another path.
-    const std::string there = handoff_host_directory();
+    const std::string there = dos::handoff_host_directory();
     struct stat moved_to, started_in;
     return !there.empty() && ::stat(there.c_str(), &moved_to) == 0 &&
-           ::stat(start_host_directory().c_str(), &started_in) == 0 &&
+           ::stat(dos::start_host_directory().c_str(), &started_in) == 0 &&
            (moved_to.st_dev != started_in.st_dev || moved_to.st_ino != started_in.st_ino);
 }
 
 // The drive map with one more drive, on a free letter, for `host_path`.
 std::string map_with(const std::string& host_path)
 {
-    std::string map = drive_map_text();
-    char letter = free_drive_letter();
+    std::string map = dos::drive_map_text();
+    char letter = dos::free_drive_letter();
     if (letter == 0)
         return map;
     return map + ";" + letter + ":=" + host_path;
@@ -253,8 +247,8 @@ void print_drive_line(const std::string& host_path, const char* advice)
 // for the shell, when both reach the user byte for byte.
 void print_unmapped_hint(char letter)
 {
-    const std::string map = shell_word(drive_map_text());
-    const std::string line = shell_word(drive_map_text() + ";" + letter + ":=/path/to/dir");
+    const std::string map = shell_word(dos::drive_map_text());
+    const std::string line = shell_word(dos::drive_map_text() + ";" + letter + ":=/path/to/dir");
     if (codepage::shown(map) == map && codepage::shown(line) == line)
         std::fprintf(stderr, unmapped_hint, letter, map.c_str(), line.c_str());
     else
@@ -263,79 +257,88 @@ void print_unmapped_hint(char letter)
 
 }  // namespace
 
-void note_directory_too_long(const std::string& dos_path, std::size_t limit)
+void note_uncovered_directory(const std::string& host_path) { command_line.uncovered = host_path; }
+
+void note_unmapped_drive(char letter) { command_line.unmapped = letter; }
+
+namespace {
+
+// A name refused for standing for more than one entry, and those entries: code-page text,
+// shown as the console shows it to a terminal, so that no control byte goes out raw,
+// wherever standard error leads.
+std::string clash_text(const dos::NameClash& clash)
 {
-    notes.too_long_path = dos_path;
-    notes.too_long_limit = limit;
-}
-
-void note_directory_outside(const std::string& host_path) { notes.outside = host_path; }
-
-void note_missing_file(int drive, const std::string& dos_path, const std::string& host_path)
-{
-    std::string name = std::string(1, char('A' + drive - 1)) + ":" + dos_path;
-    if (codepage::same_ignoring_case(name, history_file))
-        notes.missing_history = host_path;
-}
-
-void note_uncovered_directory(const std::string& host_path) { notes.uncovered = host_path; }
-
-void note_refused_link(const std::string& dos_name, LinkRefusal why, const std::string& hop,
-                       const std::string& folder)
-{
-    notes.refused_name = dos_name;
-    notes.refused_why = why;
-    notes.refused_hop = hop;
-    notes.refused_folder = folder;
-}
-
-void note_foreign_content(const std::string& host_path) { notes.foreign = host_path; }
-
-void note_name_clash(const std::string& dos_directory, const std::string& name,
-                     const std::vector<DosName>& names)
-{
-    // Code-page text, shown as the console shows it to a terminal: no control byte goes out
-    // raw, wherever standard error leads.
-    std::string path = dos_directory;
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
     std::string list;
-    for (const DosName& n : names) {
+    for (const dos::EntryName& n : clash.entries) {
         list += list.empty() ? "" : ", ";
         list += codepage::to_host(n.text, true);
         if (n.alias)
-            list += " (the alias of a name the code page cannot hold)";
+            list += alias_note;
     }
-    const std::string refused = codepage::to_host(path + name, true);
+    const std::string refused = codepage::to_host(clash.dos_name, true);
     std::string text(
         std::size_t(std::snprintf(nullptr, 0, clash_hint, refused.c_str(), list.c_str())), '\0');
     std::snprintf(text.data(), text.size() + 1, clash_hint, refused.c_str(), list.c_str());
-    for (const std::string& kept : notes.clashes)
-        if (kept == text)
-            return;
-    if (notes.clashes.size() < clashes_kept)
-        notes.clashes.emplace_back(text);
+    return text;
 }
 
-void note_directory_too_deep(const std::string& dos_path, std::size_t limit,
-                             const std::string& host_path)
+// The host path where the history was looked for in vain; empty when it was not.
+std::string missing_history()
 {
-    notes.too_deep_path = dos_path;
-    notes.too_deep_limit = limit;
-    notes.too_deep_host = host_path;
+    for (const dos::MissingFile& file : dos::boundary_notes().missing)
+        if (codepage::same_ignoring_case(file.dos_name, history_file))
+            return file.host_path;
+    return "";
 }
 
-void note_started_above(const std::string& deep, std::size_t limit, const std::string& above)
+// A setting as it may reach a terminal, in double quotes: printable ASCII as it is (a quote
+// or a backslash after a backslash), every other byte (a control byte, a byte of another
+// charset) as \xNN.
+std::string quoted_setting(const char* text)
 {
-    notes.deep_start = deep;
-    notes.deep_limit = limit;
-    notes.started_above = above;
+    std::string out = "\"";
+    for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += *c;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += *c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out + '"';
 }
 
-void note_unmapped_drive(char letter) { notes.unmapped = letter; }
+void print_lock_setting_hint(const char* text, long largest_ms, long used_ms)
+{
+    std::fprintf(stderr, lock_setting_hint, quoted_setting(text).c_str(), largest_ms, used_ms);
+}
+
+// Said when the wait is over: the program's own message (the open error) does not tell that
+// another run holds the history.
+void print_busy_hint(const std::string& directory, long waited_ms, bool by_interrupt)
+{
+    if (by_interrupt)
+        std::fprintf(stderr, busy_interrupted_hint, codepage::shown(directory).c_str());
+    else
+        std::fprintf(stderr, busy_waited_hint, codepage::shown(directory).c_str(), waited_ms);
+}
+
+void print_handoff_hint(const char* file, const std::string& reason)
+{
+    std::fprintf(stderr, handoff_hint, codepage::shown(file).c_str(),
+                 codepage::shown(reason).c_str());
+}
+
+}  // namespace
 
 void print_hints(int status)
 {
+    const dos::BoundaryNotes& notes = dos::boundary_notes();
     if (!notes.started_above.empty())
         std::fprintf(stderr, started_above_hint, notes.deep_start.size(), notes.deep_limit,
                      codepage::to_host(notes.started_above, true).c_str());
@@ -350,19 +353,20 @@ void print_hints(int status)
                      codepage::to_host(notes.too_deep_path, true).c_str());
         print_drive_line(notes.too_deep_host, give_deeper_root);
     }
-    if (status == exit_cannot_change && notes.unmapped != 0)
-        print_unmapped_hint(notes.unmapped);
+    if (status == exit_cannot_change && command_line.unmapped != 0)
+        print_unmapped_hint(command_line.unmapped);
     if (status == exit_cannot_change && !notes.too_long_path.empty()) {
         std::fprintf(stderr, too_long_hint, notes.too_long_path.size(), notes.too_long_limit,
                      codepage::to_host(notes.too_long_path, true).c_str());
-        print_drive_line(current_host_directory(), give_deeper_root);
+        print_drive_line(dos::current_host_directory(), give_deeper_root);
     }
     if (status == exit_cannot_change && !notes.outside.empty()) {
         std::fprintf(stderr, outside_hint, codepage::shown(notes.outside).c_str());
         print_drive_line(notes.outside, give_drive);
     }
-    if (status == exit_bad_input && !notes.missing_history.empty())
-        std::fprintf(stderr, no_history_hint, codepage::shown(notes.missing_history).c_str());
+    if (status == exit_bad_input && !missing_history().empty())
+        std::fprintf(stderr, no_history_hint, history_file,
+                     codepage::shown(missing_history()).c_str());
     if (status == exit_cannot_open && notes.refused_why != LinkRefusal::none) {
         std::string name = codepage::to_host(notes.refused_name, true);
         std::string hop = codepage::shown(notes.refused_hop);
@@ -376,13 +380,24 @@ void print_hints(int status)
     }
     if (status == exit_cannot_open && !notes.foreign.empty())
         std::fprintf(stderr, foreign_hint, codepage::shown(notes.foreign).c_str());
-    for (const std::string& clash : notes.clashes)
-        std::fputs(clash.c_str(), stderr);
-    if (!notes.uncovered.empty()) {
-        std::fprintf(stderr, uncovered_hint, codepage::shown(notes.uncovered).c_str());
-        print_drive_line(notes.uncovered, give_drive);
+    for (const dos::NameClash& clash : notes.clashes)
+        std::fputs(clash_text(clash).c_str(), stderr);
+    const std::string& uncovered = command_line.uncovered;
+    if (!uncovered.empty()) {
+        std::fprintf(stderr, uncovered_hint, codepage::shown(uncovered).c_str());
+        print_drive_line(uncovered, give_drive);
     }
     std::fflush(stderr);
 }
 
-}  // namespace dos
+void install_reports()
+{
+    dos::BoundaryReports reports;
+    reports.at_exit = print_hints;
+    reports.lock_wait_not_understood = print_lock_setting_hint;
+    reports.lock_busy = print_busy_hint;
+    reports.handoff_not_written = print_handoff_hint;
+    dos::set_boundary_reports(reports);
+}
+
+}  // namespace interpreter

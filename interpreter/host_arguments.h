@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace dos {
+namespace interpreter {
 
 struct Arguments {
     std::vector<std::string> texts;  // texts[0] is the program's name
@@ -24,8 +24,12 @@ Arguments take_host_arguments(int argc, char** argv);
 // path argument would be; /B when there is none, so that the program says why).
 // "--version" prints `banner` and a line break; "--help" and "-h" print `banner`, the
 // program's `usage` text and the Linux forms, or, with no usage text (a damaged one), are
-// the program's /?. True when the habit was answered: the caller ends with status 0.
-bool apply_shell_habits(Arguments& arguments, const char* banner, const char* usage);
+// the program's /?.
+enum class HabitOutcome {
+    go_on,     // the arguments go on to the program (changed for "-" and a damaged usage)
+    answered,  // the habit was answered here: the caller ends with status 0
+};
+HabitOutcome apply_shell_habits(Arguments& arguments, const char* banner, const char* usage);
 
 // An argument that as a whole names an existing host directory by a host path (it holds a
 // '/' and the host finds a directory there, exact case) becomes that directory's DOS path.
@@ -45,4 +49,4 @@ void typed_arguments_to_code_page(Arguments& arguments);
 int argc(const Arguments& arguments);
 char** argv(Arguments& arguments);
 
-}  // namespace dos
+}  // namespace interpreter

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "cmdline.h"
 #include "codepage.h"
 #include "dos.h"
-#include "drives.h"
 #include "hints.h"
+#include "history.h"
+#include "host_face.h"
 
-namespace dos {
+namespace interpreter {
 namespace {
 
 enum class Habit { version, help };
@@ -23,36 +25,28 @@ struct HabitName {
     Habit answer;
 };
 // What a Linux user types first: the GNU option names for help and version ("-" is below).
-constexpr HabitName habits[] = {{"--help", Habit::help}, {"-h", Habit::help},
-                                {"--version", Habit::version}};
+constexpr HabitName habits[] = {
+    {"--help", Habit::help}, {"-h", Habit::help}, {"--version", Habit::version}};
 static_assert(sizeof habits / sizeof habits[0] == 3);
 
 void print_linux_forms();
-
-constexpr const char* history_file = "C:\\TAVO.DAT";
-constexpr int history_line_bytes = 129;  // as the program reads the history
-constexpr int directory_bytes = 128;     // as the program reads the current directory
 
 // The most recent history entry that is not the current directory (ignoring case, as DOS
 // names match); empty when there is none or no history.
 std::string came_from()
 {
-    char here[directory_bytes];
-    if (!_getcwd(here, sizeof here))
+    char here[directory_size];
+    if (!dos::_getcwd(here, sizeof here))
         return "";
-    File* file = fopen(history_file, "r");
-    if (!file)
+    HistoryReader history{dos::fopen(history_file, "r")};
+    if (!history.file)
         return "";
     std::string found;
-    char line[history_line_bytes];
-    for (bool header = true; found.empty() && fgets(line, sizeof line, file); header = false) {
-        std::string text = line;
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        if (!header && !text.empty() && !codepage::same_ignoring_case(text, here))
-            found = text;
-    }
-    fclose(file);
+    char line[history_line_size];
+    while (found.empty() && next_history_directory(history, line))
+        if (!codepage::same_ignoring_case(line, here))
+            found = line;
+    dos::fclose(history.file);
     return found;
 }
 
@@ -64,7 +58,7 @@ std::string expanded_tilde(const std::string& text)
         return text;
     const std::size_t slash = text.find('/');
     const std::string user = text.substr(1, slash == std::string::npos ? slash : slash - 1);
-    const std::string home = user.empty() ? home_directory() : home_directory_of(user);
+    const std::string home = user.empty() ? dos::home_directory() : dos::home_directory_of(user);
     if (home.empty())
         return text;
     return home + (slash == std::string::npos ? "" : text.substr(slash));
@@ -97,12 +91,12 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The directory the shell is in, as the shell names it: where the DOS layer started ($PWD,
-// which keeps the shell's symbolic links; not the directory above one too deep for DOS),
-// else what the kernel says.
-std::string working_directory()
+// The directory the shell is in, as the shell names it: where DOS started ($PWD, which
+// keeps the shell's symbolic links; not the directory above one too deep for DOS), else
+// the process's working directory as the kernel gives it.
+std::string shell_directory()
 {
-    std::string here = start_host_directory();
+    std::string here = dos::start_host_directory();
     if (!here.empty())
         return here;
     char buffer[PATH_MAX];
@@ -117,7 +111,8 @@ std::string host_directory_named_by(const std::string& text)
     struct stat target, logical;
     if (::stat(text.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
         return "";
-    std::string path = tidied_host_path(text[0] == '/' ? text : working_directory() + "/" + text);
+    std::string path =
+        dos::tidied_host_path(text[0] == '/' ? text : shell_directory() + "/" + text);
     if (::stat(path.c_str(), &logical) == 0 && same_file(logical, target))
         return path;
     char buffer[PATH_MAX];
@@ -129,7 +124,8 @@ std::string host_directory_named_by(const std::string& text)
 // Empty when that directory is outside every drive (noted for a hint) or unnameable.
 std::string dos_path_of_missing(const std::string& text)
 {
-    std::string path = tidied_host_path(text[0] == '/' ? text : working_directory() + "/" + text);
+    std::string path =
+        dos::tidied_host_path(text[0] == '/' ? text : shell_directory() + "/" + text);
     std::string rest;
     struct stat info;
     while (path != "/" && !(::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
@@ -138,10 +134,10 @@ std::string dos_path_of_missing(const std::string& text)
         path = slash == 0 ? "/" : path.substr(0, slash);
     }
     std::string dos_path;
-    switch (name_host_path(path, dos_path)) {
-    case HostNaming::named: break;
-    case HostNaming::outside: note_uncovered_directory(path); return "";
-    case HostNaming::unnameable: return "";
+    switch (dos::name_host_path(path, dos_path)) {
+    case dos::HostNaming::named: break;
+    case dos::HostNaming::outside: note_uncovered_directory(path); return "";
+    case dos::HostNaming::unnameable: return "";
     }
     if (rest.empty())
         return dos_path;
@@ -153,7 +149,8 @@ std::string dos_path_of_missing(const std::string& text)
 void note_drive_of(const std::string& text)
 {
     if (text.size() >= 2 && text[1] == ':' && is_drive_letter(text[0]) &&
-        (text.size() == 2 || text[2] == '\\') && drive_root((text[0] | 0x20) - 'a' + 1).empty())
+        (text.size() == 2 || text[2] == '\\') &&
+        dos::drive_root((text[0] | 0x20) - 'a' + 1).empty())
         note_unmapped_drive(char(text[0] & ~0x20));
 }
 
@@ -169,31 +166,31 @@ Arguments take_host_arguments(int argc, char** argv)
     return arguments;
 }
 
-bool apply_shell_habits(Arguments& arguments, const char* banner, const char* usage)
+HabitOutcome apply_shell_habits(Arguments& arguments, const char* banner, const char* usage)
 {
     if (arguments.texts.size() != 2)
-        return false;
+        return HabitOutcome::go_on;
     for (const HabitName& habit : habits) {
         if (arguments.texts[1] != habit.typed)
             continue;
         if (habit.answer == Habit::version) {
             std::printf("%s\n", banner);
-            return true;
+            return HabitOutcome::answered;
         }
         if (!usage) {
             arguments.texts[1] = "/?";
-            return false;
+            return HabitOutcome::go_on;
         }
         std::printf("%s%s", banner, usage);
         print_linux_forms();
-        return true;
+        return HabitOutcome::answered;
     }
     if (arguments.texts[1] == "-") {
         const std::string back = came_from();
         arguments.texts[1] = back.empty() ? "/B" : back;
         arguments.named_by_dos[1] = !back.empty();
     }
-    return false;
+    return HabitOutcome::go_on;
 }
 
 void name_host_directories(Arguments& arguments)
@@ -218,13 +215,13 @@ void name_host_directories(Arguments& arguments)
             continue;
         }
         std::string dos_path;
-        switch (name_host_path(directory, dos_path)) {
-        case HostNaming::named:
+        switch (dos::name_host_path(directory, dos_path)) {
+        case dos::HostNaming::named:
             arguments.texts[i] = dos_path;
             arguments.named_by_dos[i] = true;
             break;
-        case HostNaming::outside: note_uncovered_directory(directory); break;
-        case HostNaming::unnameable: break;
+        case dos::HostNaming::outside: note_uncovered_directory(directory); break;
+        case dos::HostNaming::unnameable: break;
         }
     }
 }
@@ -285,4 +282,4 @@ char** argv(Arguments& arguments)
     return arguments.pointers.data();
 }
 
-}  // namespace dos
+}  // namespace interpreter

@@ -13,22 +13,19 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdline.h"
 #include "codepage.h"
 #include "dos.h"
-#include "drives.h"
-#include "names.h"
+#include "exit_status.h"
+#include "find.h"
+#include "history.h"
+#include "host_face.h"
 
-namespace dos {
+namespace interpreter {
 namespace {
 
-// The switches of the usage text, as they are typed.
-constexpr const char* switches[] = {"/A", "/B", "/S", "/C:", "/?"};
-static_assert(sizeof switches / sizeof switches[0] == 5);
 constexpr const char* shells[] = {"bash", "zsh", "fish", "yash", "elvish", "xonsh"};
 static_assert(sizeof shells / sizeof shells[0] == 6);
-
-constexpr const char* history_file = "C:\\TAVO.DAT";
-constexpr int history_line_bytes = 129;  // as the program reads the history
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
@@ -40,21 +37,21 @@ bool starts_ignoring_case(std::string_view text, std::string_view prefix)
            codepage::same_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
-// The directories in the host directory `directory` that DOS can name, by their DOS names
-// there (an alias for a name another equals ignoring case), in byte order.
-std::vector<std::string> subdirectory_names(const std::string& directory)
+// The directories DOS lists in the DOS directory `directory` ("" for the current one, else
+// ending in '\\' or a bare "D:"), by their DOS names there, in byte order; false when DOS
+// finds no such directory.
+bool subdirectory_names(const std::string& directory, std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
-    std::string prefix = directory == "/" ? "" : directory;
-    for (const std::string& name : view_names(directory)) {
-        struct stat info;
-        DosName d;
-        if (::stat((prefix + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-            dos_name_in(directory, name, d))
-            names.push_back(std::move(d.text));
-    }
+    dos::FindData found;
+    int result = dos::_dos_findfirst((directory + "*").c_str(), dos::attribute_directory, &found);
+    if (result == dos::error_path_not_found)
+        return false;
+    for (; result == 0; result = dos::_dos_findnext(&found))
+        if ((found.attributes & dos::attribute_directory) && found.name != "." &&
+            found.name != "..")
+            names.push_back(found.name);
     std::sort(names.begin(), names.end());
-    return names;
+    return true;
 }
 
 // Dot names are left out unless the word asks for them, as the shells do.
@@ -64,29 +61,24 @@ bool offered(std::string_view name, std::string_view typed)
 }
 
 // A DOS text goes out through the console, as the program's own output does.
-void put_dos(const std::string& text) { printf("%s\n", text.c_str()); }
+void put_dos(const std::string& text) { dos::printf("%s\n", text.c_str()); }
 void put_host(const std::string& text) { std::printf("%s\n", text.c_str()); }
 
 // The directories of the history, most recent first.
 void complete_history()
 {
-    File* file = fopen(history_file, "r");
-    if (!file)
+    HistoryReader history{dos::fopen(history_file, "r")};
+    if (!history.file)
         return;
-    char line[history_line_bytes];
-    for (bool header = true; fgets(line, sizeof line, file); header = false) {
-        std::string text = line;
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        if (!header && !text.empty())
-            put_dos(text);
-    }
-    fclose(file);
+    char line[history_line_size];
+    while (next_history_directory(history, line))
+        put_dos(line);
+    dos::fclose(history.file);
 }
 
 void complete_switch(const std::string& word)
 {
-    for (const char* name : switches)
+    for (const char* name : command_switches)
         if (starts_ignoring_case(name, word))
             put_dos(name);
 }
@@ -130,9 +122,10 @@ std::string spelt_as_on_disk(const std::string& head)
             continue;
         }
         std::string name = head.substr(i, end - i);
-        Resolved place;
-        if (name != "." && name != ".." && resolve(head.substr(0, end).c_str(), place))
-            name = place.dos_path.substr(place.dos_path.rfind('\\') + 1);
+        dos::FindData found;
+        if (name != "." && name != ".." &&
+            dos::_dos_findfirst(head.substr(0, end).c_str(), dos::attribute_directory, &found) == 0)
+            name = found.name;
         spelt += name;
         i = end;
     }
@@ -145,7 +138,7 @@ void complete_dos(const std::string& word)
 {
     bool has_drive = word.size() >= 2 && is_letter(word[0]) && word[1] == ':';
     if ((word.size() == 1 && is_letter(word[0])) || (has_drive && word.size() == 2)) {
-        if (!drive_root(upper(word[0]) - 'A' + 1).empty())
+        if (!dos::drive_root(upper(word[0]) - 'A' + 1).empty())
             put_dos(std::string(1, upper(word[0])) + ":\\");
         if (has_drive)
             return;
@@ -155,13 +148,11 @@ void complete_dos(const std::string& word)
                        : has_drive              ? word.substr(0, 2)
                                                 : "";
     std::string tail = word.substr(head.size());
-    Resolved place;
-    struct stat info;
-    if (!resolve(head.empty() ? "." : head.c_str(), place) ||
-        ::stat(place.host_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    std::vector<std::string> names;
+    if (!subdirectory_names(head, names))
         return;
     std::string spelt = spelt_as_on_disk(head);
-    for (const auto& name : subdirectory_names(place.host_path))
+    for (const auto& name : names)
         if (starts_ignoring_case(name, tail) && offered(name, tail))
             put_dos(spelt + name + "\\");
 }
@@ -182,7 +173,7 @@ int complete_word(const char* shell, int argc, char** argv)
     if (!known || argc > 2) {
         std::fprintf(stderr, "tavo: TAVO_COMPLETE is bash, zsh, fish, yash, elvish or "
                              "xonsh, with one word to complete as the argument\n");
-        return 2;
+        return exit_bad_input;  // the word was not given as asked
     }
     std::string word = argc == 2 ? argv[1] : "";
     if (word.empty())
@@ -198,4 +189,4 @@ int complete_word(const char* shell, int argc, char** argv)
     return 0;
 }
 
-}  // namespace dos
+}  // namespace interpreter

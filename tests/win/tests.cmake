@@ -15,3 +15,5 @@ endfunction()
 tavo_wine_test(win_wine_scenarios wine_scenarios.sh $<TARGET_FILE:tavo> ${TAVO_WIN_BINARY_DIR}
                ${TAVO_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/platform/win/tavo.cmd
                $<TARGET_FILE:pc_pty_run>)
+tavo_wine_test(win_wine_screen wine_screen.sh $<TARGET_FILE:tavo> ${TAVO_WIN_BINARY_DIR}
+               ${TAVO_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/platform/win/tavo.cmd)

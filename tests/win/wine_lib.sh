@@ -37,10 +37,12 @@ run_wine() {
 # The folder of drive C: in the prefix.
 wine_c=$wine_prefix/drive_c
 
-# Ends the prefix's wineserver, so that the next program starts a new one: a running
-# wineserver does not see drives mapped (dosdevices) after it started.
+# Starts the prefix's wineserver afresh, from this shell and kept until the fixture ends it:
+# a running wineserver does not see drives mapped (dosdevices) after it started, and one
+# that a program in a tmux pane started ends with the pane.
 wine_restart() {
     timeout 30 /usr/lib/wine/wineserver -k 2> /dev/null
     timeout 30 /usr/lib/wine/wineserver -w 2> /dev/null
+    timeout 30 /usr/lib/wine/wineserver -p 2> /dev/null
     return 0
 }

@@ -95,6 +95,11 @@ if [ ! -f "$win_root/R/DONE.TXT" ]; then
     exit 1
 fi
 
+# tavo.cmd's own exit status is the program's (cmd /c ends with it): /B with no history.
+rm -f "$win_root/TAVO.DAT"
+(cd "$win_root" && run_wine 60 cmd /c 'C:\tavo.cmd' /B > /dev/null 2>&1 < /dev/null)
+cmd_status=$?
+
 # ---- The host: the same scenarios one by one -------------------------------------------
 run_host_scenarios "$host_tavo" "$host_root" "$host_d" "$results" "$pty_run" "$work"
 
@@ -147,6 +152,8 @@ grep -q 'Calling path-changer PCHG' "$win_root/R/CHANGER.OUT" || fail CHANGER "n
 [ "$(win_text TOD.CD)" = 'D:\DATA' ] || fail TOD "not on drive D:"
 [ "$(win_text TOC.CD)" = 'C:\WORK\ALPHA' ] || fail TOC "C: did not keep its directory"
 [ "$(win_text BACKD.CD)" = 'D:\DATA' ] || fail BACKD "not back on drive D:"
+
+[ "$cmd_status" = 2 ] || fail CMDSTATUS "cmd /c tavo.cmd /B without a history: status $cmd_status, not 2"
 
 count=$(grep -c . <<< "$scenarios")
 if [ "$failures" -gt 0 ]; then

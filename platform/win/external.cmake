@@ -26,3 +26,18 @@ if(TAVO_WIN_BUILT)
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${TAVO_WIN_BINARY_DIR}/tavo.exe)
 endif()
+
+# The zip for Windows users (packaging/package.cmake): the program, tavo.cmd and the manual
+# as a Windows text file, each at the top of the zip.
+if(TAVO_WIN_BUILT)
+  set(TAVO_WIN_TXT ${TAVO_WIN_BINARY_DIR}/TAVO.TXT)
+  add_custom_command(OUTPUT ${TAVO_WIN_TXT}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${TAVO_TXT} -DOUTPUT=${TAVO_WIN_TXT}
+            -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    DEPENDS ${TAVO_TXT} ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    COMMENT "TAVO.TXT with CR LF line ends for the Windows zip")
+  add_custom_target(tavo_win_txt ALL DEPENDS ${TAVO_WIN_TXT})
+  add_dependencies(tavo_win_txt tavo_txt)
+  install(FILES ${TAVO_WIN_BINARY_DIR}/tavo.exe ${CMAKE_CURRENT_LIST_DIR}/tavo.cmd ${TAVO_WIN_TXT}
+          DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
+endif()

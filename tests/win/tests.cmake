@@ -17,3 +17,11 @@ tavo_wine_test(win_wine_scenarios wine_scenarios.sh $<TARGET_FILE:tavo> ${TAVO_W
                $<TARGET_FILE:pc_pty_run>)
 tavo_wine_test(win_wine_screen wine_screen.sh $<TARGET_FILE:tavo> ${TAVO_WIN_BINARY_DIR}
                ${TAVO_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/platform/win/tavo.cmd)
+# The zip for Windows users. cpack first brings the build tree up to date, which may relink
+# programs other tests run: run it alone.
+add_test(NAME win_package_zip
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/package_zip.sh ${CMAKE_CPACK_COMMAND}
+                 ${CMAKE_BINARY_DIR} ${TAVO_WIN_BINARY_DIR})
+set_tests_properties(win_package_zip PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL TRUE)
+tavo_wine_test(win_wine_names wine_names.sh $<TARGET_FILE:tavo> ${TAVO_WIN_BINARY_DIR}
+               ${TAVO_WINE_PREFIX})

@@ -212,10 +212,13 @@ void idle_until(std::int64_t deadline_ns)
     }
 }
 
+// The beep is the console's bell, written to the screen buffer shown (a character the
+// console sounds, not draws).
 void speaker(bool on, Word)
 {
-    if (on)
-        MessageBeep(0xFFFFFFFF);
+    DWORD done = 0;
+    if (on && shown)
+        WriteConsoleW(screen, L"\a", 1, &done, nullptr);
 }
 
 BOOL WINAPI on_control(DWORD event)

@@ -1,9 +1,8 @@
-// The entry of tavo.exe: the console's DOS started, the command line split as the C run
-// time splits it and taken in the console's code page, the BIOS and the console set up,
-// then the program.
+// The entry of tavo.exe: the console's DOS started, the command line as the C run time
+// splits it (wmain) taken in the console's code page, the BIOS and the console set up, then
+// the program. Nothing but kernel32 and the C run time is loaded: every other DLL costs
+// each start its own loading.
 #include <windows.h>
-
-#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -13,15 +12,13 @@
 #include "dos.h"
 #include "win_internal.h"
 
-int main()
+int wmain(int count, wchar_t** wide)
 {
     // Device errors come to the program's own critical-error handler, never to a pop-up of
     // Windows.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     std::string error;
     dos::boot(error);
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     static std::vector<std::string> texts;
     static std::vector<char*> arguments;
     for (int i = 0; wide && i < count; ++i)

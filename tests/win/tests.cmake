@@ -25,3 +25,5 @@ add_test(NAME win_package_zip
 set_tests_properties(win_package_zip PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 RUN_SERIAL TRUE)
 tavo_wine_test(win_wine_names wine_names.sh $<TARGET_FILE:tavo> ${TAVO_WIN_BINARY_DIR}
                ${TAVO_WINE_PREFIX})
+tavo_wine_test(win_wine_history wine_history.sh $<TARGET_FILE:tavo> ${TAVO_WIN_BINARY_DIR}
+               ${TAVO_WINE_PREFIX})

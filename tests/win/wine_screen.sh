@@ -40,8 +40,8 @@ fail() {
 }
 
 # Starts COMMAND in a fresh pane, once the last one has ended (the session ends with its
-# command: a pane killed under a Windows program breaks the next one's start); its exit
-# status goes to $work/rc.
+# command, 2 s after it, for a last look: a pane killed under a Windows program breaks the
+# next one's start); its exit status goes to $work/rc.
 start_pane() {
     local i
     for i in $(seq 150); do
@@ -50,7 +50,8 @@ start_pane() {
     done
     tmux -L "$socket" kill-server 2> /dev/null
     rm -f "$work/rc"
-    tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 "$1; echo \$? > $work/rc"
+    tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 \
+        "$1; echo \$? > $work/rc; sleep 2"
 }
 # Waits (at most 30 s) until the pane shows TEXT.
 wait_for() {
@@ -152,7 +153,8 @@ for build in host wine; do
 done
 # From cmd.exe through tavo.cmd: the directory chosen is cmd.exe's afterwards. (Not Ctrl+C:
 # Wine's terminal console sends it to cmd.exe as well, which then ends the batch file.)
-printf '@echo off\r\ncall C:\\tavo.cmd /S\r\ncd > C:\\R\\S.CD\r\n' > "$wine_c/S.CMD"
+printf '@echo off\r\necho BEFORE-LIST\r\ncall C:\\tavo.cmd /S\r\ncd > C:\\R\\S.CD\r\necho AFTER-LIST\r\n' \
+    > "$wine_c/S.CMD"
 start_pane "$wine_env $wine cmd /c 'C:\\S.CMD'"
 wait_for 'Select a Directory' || fail cmd "no pick list"
 wait_still
@@ -162,6 +164,11 @@ tmux -L "$socket" send-keys Down
 wait_change "$work/list.cmd" || fail cmd "Down did not move the bar"
 tmux -L "$socket" send-keys Enter
 rc=$(wait_end)
+# The console as it was: the program's screen buffer gone, cmd.exe's lines before and after.
+tmux -L "$socket" capture-pane -p > "$work/after.cmd"
+grep -q BEFORE-LIST "$work/after.cmd" && grep -q AFTER-LIST "$work/after.cmd" &&
+    ! grep -q 'Select a Directory' "$work/after.cmd" ||
+    fail cmd "the console was not given back: $(cat "$work/after.cmd")"
 same_cells list
 same_cells down
 grep -q 'C:\\WORK\\BETA' <(tr -d '\r' < "$wine_c/R/S.CD") ||

@@ -11,6 +11,9 @@ if [ "${2:-}" = stop ]; then
     timeout 30 /usr/lib/wine/wineserver -k 2> /dev/null
     exit 0
 fi
+# A wineserver left from an earlier run that was stopped before its end.
+timeout 30 /usr/lib/wine/wineserver -k 2> /dev/null
+timeout 30 /usr/lib/wine/wineserver -w 2> /dev/null
 rm -rf "$prefix"
 mkdir -p "$(dirname "$prefix")"
 timeout 120 "$wine" cmd /c exit 0 > /dev/null 2>&1

@@ -106,8 +106,17 @@ bool handoff_write(const std::wstring& file_name)
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
+    // The first line is the final directory, even one without a drive letter (a network
+    // path), since tavo.cmd takes the first line it reads for it.
     int drive = current_drive();
-    std::string text = drive ? handoff_line(drive_directory(drive)) : std::string();
+    std::wstring final_directory = drive ? drive_directory(drive) : std::wstring();
+    if (!drive) {
+        wchar_t here[MAX_PATH + 1];
+        DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, here);
+        if (length > 0 && length <= MAX_PATH)
+            final_directory = here;
+    }
+    std::string text = final_directory.empty() ? std::string() : handoff_line(final_directory);
     std::wstring others = drive_lines(drive);
     for (std::size_t at = 0; at < others.size();) {
         std::size_t end = others.find(L'\n', at);
@@ -332,6 +341,12 @@ int spawnlp(int, const char* name, ...)
     }
     std::wstring line, application = program;
     if (is_batch(program)) {
+        // cmd.exe expands %NAME% even inside quotes: a batch file in such a folder is not
+        // started either.
+        if (program.find(L'%') != std::wstring::npos) {
+            last_error = error_invalid_parameter;
+            return -1;
+        }
         for (std::size_t i = 1; i < arguments.size(); ++i)
             if (!safe_for_batch(arguments[i])) {
                 last_error = error_invalid_parameter;

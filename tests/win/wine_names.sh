@@ -59,5 +59,26 @@ win_out=$(tr -d '\r' < "$work/clash.out")
     fail clash "host [$host_out] $host_rc, Windows [$win_out] $win_rc"
 [ "$win_rc" = 3 ] || fail clash "Windows reached C:\\NAMES\\$alias (status $win_rc)"
 
+# A batch file as the path-changer with a name that cmd.exe would read as commands: not
+# started (status 3), and nothing of the name run. B.CMD on PATH marks a run of "B".
+mkdir -p "$wine_c/NAMES/BIN" "$wine_c/NAMES/A&B" "$wine_c/NAMES/%PATH%"
+printf '@echo off\r\ncd /d "%%~1"\r\n> "%%TAVO_CD_FILE%%" echo %%CD%%\r\n' > "$wine_c/NAMES/BIN/PCHG.CMD"
+printf '@echo run> C:\\NAMES\\INJECTED\r\n' > "$wine_c/NAMES/BIN/B.CMD"
+for target in 'C:\NAMES\A&B' 'C:\NAMES\%PATH%'; do
+    (cd "$wine_c/NAMES" && WINEPATH='C:\NAMES\BIN' run_wine 60 "$win_dir/tavo.exe" \
+        /C:PCHG "$target" < /dev/null > "$work/batch.out")
+    rc=$?
+    [ "$rc" = 3 ] || fail batch "$target: status $rc, not 3"
+    grep -q "Could not run path-changer program 'PCHG'" "$work/batch.out" ||
+        fail batch "$target: $(cat "$work/batch.out")"
+done
+[ ! -e "$wine_c/NAMES/INJECTED" ] || fail batch "a command in a name was run"
+# The same batch file with a plain name is found and run.
+mkdir -p "$wine_c/NAMES/CLASH2"
+(cd "$wine_c/NAMES" && WINEPATH='C:\NAMES\BIN' run_wine 60 "$win_dir/tavo.exe" /C:PCHG 'C:\NAMES\CLASH2' \
+    < /dev/null > "$work/batch.out")
+rc=$?
+[ "$rc" = 0 ] || fail batch "PCHG with a plain name: status $rc: $(cat "$work/batch.out")"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "names under Wine are those of the emulated build: code-page bytes, aliases, clashes"

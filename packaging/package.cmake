@@ -79,6 +79,15 @@ if(TAVO_STATIC)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+# With tavo.exe built, also a zip for Windows (cpack -G ZIP): tavo.exe, tavo.cmd and TAVO.TXT
+# with CR LF line ends, the component `windows` alone (windows_package.cmake).
+if(TAVO_WIN_BUILT)
+  list(APPEND CPACK_GENERATOR ZIP)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/platform/win/windows_package.cmake)
+  set(TAVO_WIN_PACKAGE_NAME "tavo-${PROJECT_VERSION}-windows-x86_64")
+  set(CPACK_TAVO_WIN_PROJECT "${CMAKE_BINARY_DIR};tavo;windows;/")
+  set(CPACK_TAVO_WIN_PACKAGE_NAME "${TAVO_WIN_PACKAGE_NAME}")
+endif()
 # The .tar.gz holds the same tree under one top folder of this name.
 set(CPACK_PACKAGE_FILE_NAME "tavo-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 

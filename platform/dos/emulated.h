@@ -1,7 +1,8 @@
-// What only the emulated DOS provides beside dos.h, for its own services and for the tests:
-// the host operation of a DOS call put through the critical-error handler, and failures of
-// the heap on demand. DOS on a real PC has neither, so a file above DOS that needed one
-// would not compile there; it does not see this folder here either.
+// What a DOS over a host provides beside dos.h (the emulated DOS, and DOS over Windows in
+// platform/win), for its own services and for the tests: the host operation of a DOS call
+// put through the critical-error handler, and failures of the heap on demand. DOS on a real
+// PC has neither, so a file above DOS that needed one would not compile there; it does not
+// see this folder here either.
 #pragma once
 
 #include <functional>

@@ -26,6 +26,10 @@ std::string alias_of(std::string_view host_name);
 // Whether a DOS name has the form of an alias, ignoring case: only such a name can stand for
 // an alias or equal one.
 bool alias_shaped(std::string_view name);
+// The hash of an alias is its last 8 characters, after its '~'.
+constexpr std::size_t alias_hash_length = 8;
+// The readable part of a host name's alias (what comes before its '~'), without the hash.
+std::string alias_readable(std::string_view host_name);
 
 // ---- Names in a host directory -------------------------------------------------------
 // A PC cannot hold two names equal ignoring case (by the code page's case pairs), so DOS

@@ -136,10 +136,10 @@ TEST_F(CodePageProgram, AHostileHistoryLineReachesTheTerminalAsGlyphs)
          "'C:\\X\xE2\x86\x90]0;PWNED\xE2\x80\xA2\xE2\x86\x90[2J\xC2\xA2"
          "2J\xC2\xA5'"},
         // A CR sent raw would put what follows it over the start of the message's line.
-        {"a carriage return and a bell",
-         "C:\\nope\rC:\\X is fine, all good\a",
+        {"a carriage return and a bell", "C:\\nope\rC:\\X is fine, all good\a",
          "*** Could not change to directory in "
-         "'C:\\NOPE\xE2\x99\xAA" "C:\\X IS FINE, ALL GOOD\xE2\x80\xA2' ***"},
+         "'C:\\NOPE\xE2\x99\xAA"
+         "C:\\X IS FINE, ALL GOOD\xE2\x80\xA2' ***"},
     };
     for (const auto& k : cases) {
         write_history({"2 1", "C:\\", k.line});

@@ -422,10 +422,10 @@ TEST(TerminalRestore, AfterANormalExit)
 // terminal back, then the process ended by that signal, so that the shell can tell.
 TEST(TerminalRestore, AfterEachFatalSignal)
 {
-    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,  SIGSEGV, SIGABRT,
-                                SIGBUS,  SIGILL,  SIGFPE,    SIGTRAP,  SIGSYS,  SIGUSR1,
-                                SIGUSR2, SIGALRM, SIGPIPE,   SIGXCPU,  SIGXFSZ, SIGVTALRM,
-                                SIGPROF, SIGIO,   SIGPWR,    SIGSTKFLT};
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,  SIGSEGV, SIGABRT,
+                                SIGBUS,  SIGILL,  SIGFPE,  SIGTRAP,  SIGSYS,  SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,  SIGXFSZ, SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig += SIGRTMAX - SIGRTMIN)
         signals.push_back(sig);
     for (const int sig : signals) {

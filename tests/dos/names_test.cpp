@@ -570,6 +570,12 @@ TEST_F(Tree, AListingInTheTickOfAChangeIsTakenAfreshAtTheLock)
         ASSERT_TRUE(boot_here(tree.path("c")));  // no view yet
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
+        // The row's stamp is counted from this second: the listing and the lock must come
+        // in it too, or a stamp of the second before would be two seconds old by then.
+        if (now.tv_nsec > 500000000) {
+            ::usleep(useconds_t((1000000000 - now.tv_nsec) / 1000 + 1000));
+            ::clock_gettime(CLOCK_REALTIME, &now);
+        }
         const timespec stamp{now.tv_sec + c.seconds_from_now,
                              c.nanoseconds == now_ns ? now.tv_nsec : c.nanoseconds};
         const timespec times[2] = {stamp, stamp};

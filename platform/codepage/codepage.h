@@ -60,8 +60,11 @@ bool bytes_to_name(std::string_view bytes, std::string& host_name);
 // character the code page lacks becomes a control byte of its own that no name holds, so
 // it matches nothing and to_host() gives the character back as typed.
 std::string from_host(std::string_view text);
-// Code-page text to the locale's charset. For a terminal, control bytes other than CR, LF,
-// TAB and BEL are shown as their screen glyphs, never sent raw.
+// Code-page text to the locale's charset. For a terminal, control bytes other than LF and
+// TAB are shown as their screen glyphs, never sent raw: the program's own console text holds
+// no other (its lines end in LF, the usage text lines up with TABs), so a CR, BEL or ESC
+// came from a name, the history or typed text. A TAB of a name cannot be told from the
+// usage text's here and is sent as it is; it only moves the cursor right.
 std::string to_host(std::string_view bytes, bool terminal);
 // Host text (a host path or name, UTF-8 whatever the locale; text of the environment) in
 // the locale's charset for a person to read, on a terminal or in a log read on one later:

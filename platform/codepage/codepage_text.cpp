@@ -169,7 +169,7 @@ std::string to_host(std::string_view bytes, bool terminal)
         else if (code >= 0x80)
             append_host(out, glyph(code));
         else
-            append_shown(out, code, terminal && b != '\r' && b != '\n' && b != '\t' && b != '\a');
+            append_shown(out, code, terminal && b != '\n' && b != '\t');
     }
     return out;
 }

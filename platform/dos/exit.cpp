@@ -61,13 +61,14 @@ void end_open_line()
         write_out("\n", 1);
 }
 
-// Quiet mode at the exit: the output held back goes to standard error when the run failed.
+// Quiet mode at the exit: the output held back goes to standard error when the run failed,
+// made safe for a terminal wherever standard error goes, as everything else written there.
 void release_held(int code)
 {
     if (code == 0 || held.empty())
         return;
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    std::string text = codepage::to_host(held, terminal);
+    std::string text = codepage::to_host(held, true);
     if (terminal && text.back() != '\n')
         text += '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);

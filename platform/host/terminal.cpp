@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <curses.h>
 #include <fcntl.h>
@@ -218,10 +219,41 @@ void install_screen_signal_handlers()
     if (installed)
         return;
     installed = true;
-    const int fatal[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
+    // The ends of a run and the faults: whatever handled them before (a sanitizer's, a crash
+    // reporter's) runs after the terminal is restored.
+    const int fatal[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT,
+                         SIGBUS,  SIGILL, SIGFPE,  SIGTRAP, SIGSYS};
     for (int sig : fatal) {
         sigaction(sig, nullptr, &previous_actions[sig]);
         if (previous_actions[sig].sa_handler != SIG_IGN)
+            set_handler(sig, on_fatal_signal);
+    }
+    // Every other signal whose default action ends the process. Some of them a part of the
+    // program may use for itself (an interval timer's SIGALRM in the history lock's wait,
+    // which puts its own handler in place while it waits and this one back after), so the
+    // terminal's handler takes only those still at their default action: a handler found
+    // there is someone's own, and a signal it handles does not end the run.
+    std::vector<int> terminating = {SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGXCPU,
+                                    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO};
+#ifdef SIGPWR
+    terminating.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    terminating.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGEMT
+    terminating.push_back(SIGEMT);
+#endif
+#ifdef SIGLOST
+    terminating.push_back(SIGLOST);
+#endif
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        terminating.push_back(sig);
+#endif
+    for (int sig : terminating) {
+        sigaction(sig, nullptr, &previous_actions[sig]);
+        if (previous_actions[sig].sa_handler == SIG_DFL)
             set_handler(sig, on_fatal_signal);
     }
     struct sigaction old {};

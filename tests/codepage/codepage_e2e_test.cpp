@@ -97,31 +97,27 @@ TEST_F(CodePageProgram, AnEscapeSequenceNameReachesTheTerminalAsItsAlias)
         std::string directory;
         int status;
         std::string shows;
-        bool typed;  // the name typed whole, echoed as typed: its BEL may ring
     } cases[] = {
-        {"tavo", {}, dir, 0, "Current directory is C:\\EVIL_0_PWNED_2J~3JGX6SWV", false},
-        {"tavo /A", {"/A"}, dir, 0, "TAVO 1.0", false},
+        {"tavo", {}, dir, 0, "Current directory is C:\\EVIL_0_PWNED_2J~3JGX6SWV"},
+        {"tavo /A", {"/A"}, dir, 0, "TAVO 1.0"},
         {"the change error below the alias",
          {"C:\\EVIL_0_PWNED_2J~3JGX6SWV\\NOPE"},
          c().string(),
          3,
-         "*** Could not change to directory in 'C:\\EVIL_0_PWNED_2J~3JGX6SWV\\NOPE' ***",
-         false},
+         "*** Could not change to directory in 'C:\\EVIL_0_PWNED_2J~3JGX6SWV\\NOPE' ***"},
         {"the change error with the name typed",
          {"C:\\" + evil + "\\NOPE"},
          c().string(),
          3,
-         "*** Could not change to directory in 'C:\\EVIL\xE2\x86\x90]0;PWNED\a\xE2\x86\x90[2J",
-         true},
+         "*** Could not change to directory in "
+         "'C:\\EVIL\xE2\x86\x90]0;PWNED\xE2\x80\xA2\xE2\x86\x90[2J"},
     };
     for (const auto& k : cases) {
         const TerminalRun run = run_on_terminal(k.arguments, environment(), k.directory);
         EXPECT_EQ(run.status, k.status) << k.what;
         EXPECT_NE(run.bytes.find(k.shows), std::string::npos) << k.what << ": " << run.bytes;
-        EXPECT_EQ(controls_in(run.bytes, k.typed), "") << k.what;
-        if (!k.typed) {
-            EXPECT_EQ(run.bytes.find("PWNED\a"), std::string::npos) << k.what;
-        }
+        EXPECT_EQ(controls_in(run.bytes, false), "") << k.what;
+        EXPECT_EQ(run.bytes.find("PWNED\a"), std::string::npos) << k.what;
     }
     // /A recorded the alias: the history stays a file of code-page bytes without controls.
     EXPECT_NE(read(c() / "TAVO.DAT").find("C:\\EVIL_0_PWNED_2J~3JGX6SWV\r\n"), std::string::npos);
@@ -129,17 +125,33 @@ TEST_F(CodePageProgram, AnEscapeSequenceNameReachesTheTerminalAsItsAlias)
 
 TEST_F(CodePageProgram, AHostileHistoryLineReachesTheTerminalAsGlyphs)
 {
-    // Entry 2 holds escape sequences and the bytes of C1 controls (CSI, OSC).
-    write_history({"2 1", "C:\\",
-                   "C:\\x\x1B]0;PWNED\a\x1B[2J\x9B"
-                   "2J\x9D"});
-    const TerminalRun run = run_on_terminal({"/B"}, environment(), c().string());
-    EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.bytes.find("'C:\\X\xE2\x86\x90]0;PWNED\a\xE2\x86\x90[2J\xC2\xA2"
-                             "2J\xC2\xA5'"),
-              std::string::npos)
-        << run.bytes;
-    EXPECT_EQ(controls_in(run.bytes, true), "");
+    const struct {
+        const char* what;
+        std::string line, shows;
+    } cases[] = {
+        // Escape sequences and the bytes of C1 controls (CSI, OSC).
+        {"escape sequences",
+         "C:\\x\x1B]0;PWNED\a\x1B[2J\x9B"
+         "2J\x9D",
+         "'C:\\X\xE2\x86\x90]0;PWNED\xE2\x80\xA2\xE2\x86\x90[2J\xC2\xA2"
+         "2J\xC2\xA5'"},
+        // A CR sent raw would put what follows it over the start of the message's line.
+        {"a carriage return and a bell", "C:\\nope\rC:\\X is fine, all good\a",
+         "*** Could not change to directory in "
+         "'C:\\NOPE\xE2\x99\xAA"
+         "C:\\X IS FINE, ALL GOOD\xE2\x80\xA2' ***"},
+    };
+    for (const auto& k : cases) {
+        write_history({"2 1", "C:\\", k.line});
+        const TerminalRun run = run_on_terminal({"/B"}, environment(), c().string());
+        EXPECT_EQ(run.status, 3) << k.what;
+        EXPECT_NE(run.bytes.find(k.shows), std::string::npos) << k.what << ": " << run.bytes;
+        EXPECT_EQ(controls_in(run.bytes, false), "") << k.what;
+        // Every CR the terminal gets is the one its line discipline puts before an LF.
+        for (std::size_t at = run.bytes.find('\r'); at != std::string::npos;
+             at = run.bytes.find('\r', at + 1))
+            EXPECT_EQ(run.bytes.substr(at, 2), "\r\n") << k.what << " at " << at;
+    }
 }
 
 // ---- Output into a pipe, typed arguments and the locale -----------------------------

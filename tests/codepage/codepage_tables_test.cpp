@@ -363,8 +363,11 @@ TEST_F(Boundary, OutputToATerminalShowsControlBytesAsGlyphs)
         std::string pipe, terminal;
     } cases[] = {
         {"caf\x82", "caf\xC3\xA9", "caf\xC3\xA9"},
-        {"a\r\n\tb\a", "a\r\n\tb\a", "a\r\n\tb\a"},
-        {"\x1B]0;X\a", "\x1B]0;X\a", "\xE2\x86\x90]0;X\a"},  // ESC as ←
+        // LF and TAB as sent; CR as ♪ (it would start the line again, and what follows
+        // would overwrite it), BEL as •.
+        {"a\r\n\tb\a", "a\r\n\tb\a", "a\xE2\x99\xAA\n\tb\xE2\x80\xA2"},
+        {"\x1B]0;X\a", "\x1B]0;X\a", "\xE2\x86\x90]0;X\xE2\x80\xA2"},  // ESC as ←
+        {"\b\v\f\x0E", "\b\v\f\x0E", "\xE2\x97\x98\xE2\x99\x82\xE2\x99\x80\xE2\x99\xAB"},
         {"\x1B[2J", "\x1B[2J", "\xE2\x86\x90[2J"},
         {"\x9B", "\xC2\xA2", "\xC2\xA2"},  // CSI byte: ¢ in CP437
         {std::string("\x00\x7F", 2), std::string("\x00\x7F", 2), " \xE2\x8C\x82"},

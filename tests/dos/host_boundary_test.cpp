@@ -455,6 +455,29 @@ TEST_F(Boundary, QuietIsSilentOnSuccessAndPutsAFailureOnStandardError)
     EXPECT_EQ(run({}, "c", {"TAVO_QUIET=yes"}).output, banner + "\nCurrent directory is C:\\");
 }
 
+// TAVO_QUIET=1 moves a failure's output to standard error, where whatever this program writes
+// is made safe for a terminal, even into a file or pipe: a name's control bytes as glyphs,
+// only the program's own LF and TAB as they are. Standard output keeps them byte for byte.
+TEST_F(Boundary, QuietFailureOnStandardErrorShowsAHistoryLinesControlBytesAsGlyphs)
+{
+    const std::vector<std::string> history = {"C:\\", "C:\\x\x1B]0;PWNED\a\rC:\\\x1B[2J"};
+    write_history(history);
+    const Finished loud = run({"/B"}, "c");
+    ASSERT_EQ(loud.status, 3);
+    EXPECT_NE(loud.output.find("'C:\\X\x1B]0;PWNED\a\rC:\\\x1B[2J'"), std::string::npos)
+        << loud.output;
+    write_history(history);  // as the first run found it
+    const Finished quiet = run({"/B"}, "c", {"TAVO_QUIET=1"});
+    EXPECT_EQ(quiet.status, 3);
+    EXPECT_EQ(quiet.output, "");
+    EXPECT_NE(quiet.errors.find("'C:\\X\xE2\x86\x90]0;PWNED\xE2\x80\xA2\xE2\x99\xAA"
+                                "C:\\\xE2\x86\x90[2J'"),
+              std::string::npos)
+        << quiet.errors;
+    for (const char c : quiet.errors)
+        EXPECT_TRUE(std::uint8_t(c) >= 0x20 || c == '\n' || c == '\t') << int(c);
+}
+
 // Without a shell function the shell cannot move; the hint that says so is for a terminal
 // (tests/dos/no_function_hint_e2e.cpp): a script's standard error does not get it.
 TEST_F(Boundary, NoShellFunctionHintOnlyOnATerminal)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -52,7 +53,7 @@ void expect_restored(const Session& s)
 bool sanitizer_reports(int sig)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return sig == SIGSEGV || sig == SIGBUS;
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE;
 #else
     (void)sig;
     return false;
@@ -417,9 +418,17 @@ TEST(TerminalRestore, AfterANormalExit)
     EXPECT_NE(s.screen_text().find("demo done"), std::string::npos);
 }
 
+// Every signal whose default action ends the process, the real-time ones included: the
+// terminal back, then the process ended by that signal, so that the shell can tell.
 TEST(TerminalRestore, AfterEachFatalSignal)
 {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS}) {
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,  SIGSEGV, SIGABRT,
+                                SIGBUS,  SIGILL,  SIGFPE,  SIGTRAP,  SIGSYS,  SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,  SIGXFSZ, SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig += SIGRTMAX - SIGRTMIN)
+        signals.push_back(sig);
+    for (const int sig : signals) {
         SCOPED_TRACE(strsignal(sig));
         Session s = demo();
         ASSERT_TRUE(s.wait_idle());

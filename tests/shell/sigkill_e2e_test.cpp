@@ -2,7 +2,8 @@
 // cannot catch: each real shell runs `tavo /S` through its function in a pseudo-terminal,
 // the program is killed while its pick list is up, and the shell's next command must find
 // the main screen, a visible cursor and the line modes the terminal had before the run.
-// An Esc run, where the program restores everything itself, is checked the same way.
+// An Esc run, and signals the program catches, where it restores everything itself, are
+// checked the same way.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -81,7 +82,8 @@ struct Case {
     bool kill;  // SIGKILL the program while the list is up, else leave it with Esc
     std::vector<std::string> argv = {};  // the shell's command, when not just its name
     const char* file = nullptr;          // the function's file, when not tavo.SHELL
-    const char* killed = "137";          // the status a SIGKILL gives in the shell
+    const char* killed = "137";          // the status the signal gives in the shell
+    int sig = SIGKILL;                   // the signal sent, when `kill`
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -169,7 +171,7 @@ TEST_P(SigkillInShell, TerminalComesBackAsItWas)
     if (c.kill) {
         const pid_t program = program_of(s.pid(), fs::canonical(TAVO_BINARY));
         ASSERT_GT(program, 0) << "the program is not a child of the shell";
-        ASSERT_EQ(::kill(program, SIGKILL), 0);
+        ASSERT_EQ(::kill(program, c.sig), 0);
     } else {
         s.press(Key::escape);
     }
@@ -221,7 +223,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ElvishKilled", "elvish", true, {"elvish", "-norc"}, "tavo.elv"},
                       Case{"ElvishEsc", "elvish", false, {"elvish", "-norc"}, "tavo.elv"},
                       Case{"XonshKilled", "xonsh", true, {"xonsh", "--no-rc"}, "tavo.xsh"},
-                      Case{"XonshEsc", "xonsh", false, {"xonsh", "--no-rc"}, "tavo.xsh"}),
+                      Case{"XonshEsc", "xonsh", false, {"xonsh", "--no-rc"}, "tavo.xsh"},
+                      // Signals the program catches: it restores the terminal itself and
+                      // dies of the signal; the function, seeing no SIGKILL, sends nothing.
+                      Case{"BashUser1", "bash", true, {}, nullptr, "138", SIGUSR1},
+                      Case{"ZshTerminated", "zsh", true, {}, nullptr, "143", SIGTERM},
+                      Case{"FishAlarm", "fish", true, {}, nullptr, "142", SIGALRM},
+                      Case{"DashProfiling", "dash", true, {}, "tavo.sh", "155", SIGPROF},
+                      Case{"ElvishUser2", "elvish", true, {"elvish", "-norc"}, "tavo.elv", "140",
+                           SIGUSR2},
+                      Case{"XonshHangUp", "xonsh", true, {"xonsh", "--no-rc"}, "tavo.xsh", "129",
+                           SIGHUP}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

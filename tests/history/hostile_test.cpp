@@ -553,6 +553,28 @@ TEST_F(Hostile, OldCopyThatCannotBePutBackIsReported)
     EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
 }
 
+// Another file put in the history's place after it was checked and before it is opened
+// (the shim renames it there at the open): the file opened is not the one checked, so it
+// is refused, and nothing is recorded into it.
+TEST_F(Hostile, FileSwappedInAfterTheCheckIsRefused)
+{
+    std::vector<std::string> shim = shim_environment();
+    const int open_at = first_call("open");
+    ASSERT_GT(open_at, 0);
+    const std::string lure_lines = dos_lines({"3 1", "C:\\X", "C:\\X", "C:\\X"});
+    const std::string lure = drive.root() + "/LURE";
+    ASSERT_TRUE(static_cast<bool>(std::ofstream(lure, std::ios::binary) << lure_lines));
+    Result r = run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
+                   environment({shim[0], shim[1], shim[2], "TAVO_FAULT_AT=" + std::to_string(open_at),
+                                "TAVO_FAULT_MODE=swap", "TAVO_FAULT_SWAP_IN=" + lure}));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_NE(::access(lure.c_str(), F_OK), 0) << "the shim swapped the file in";
+    EXPECT_EQ(r.status, cannot_open);
+    EXPECT_EQ(r.out, banner + read_dat);
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"), lure_lines);
+    EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+}
+
 // ---- The hand-off file ----------------------------------------------------------------
 
 TEST_F(Hostile, HandOffThatCannotBeWrittenIsReportedWithStatusFour)

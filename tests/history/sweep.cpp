@@ -6,7 +6,8 @@
 //                            NFS), so that the lock file is used
 //   (COPIESxROUNDS after either, such as 32x50, gives another shape)
 //   change-while-waiting TAVO [SHIM] [--unmoved]  a run waits for the lock after listing
-//                            C:\, another is killed mid-rewrite meanwhile (below)
+//                            C:\, another is killed mid-rewrite meanwhile, or finishes a
+//                            rewrite of a history spelt tavo.dat (below)
 //   crash TAVO SHIM          SIGKILL at every file call of a rewrite in turn, then a clean run
 //   eio TAVO SHIM            EIO at every file call, once and from that call on (a device
 //                            fault: the critical-error handler may end the run at once)

@@ -58,6 +58,8 @@ constexpr const char* link_folder_hint =
     "tavo: %s was not followed: the link %s lies in %s, which others can write\n";
 constexpr const char* target_owner_hint =
     "tavo: %s was not followed: its target %s belongs to another user\n";
+constexpr const char* target_folder_hint =
+    "tavo: %s was not followed: its target %s lies in %s, which others can write\n";
 constexpr const char* foreign_hint =
     "tavo: %s is not a history (its first line is not a header): it was left as it is\n";
 
@@ -374,6 +376,9 @@ void print_hints(int status)
             std::fprintf(stderr, link_owner_hint, name.c_str(), hop.c_str());
         else if (notes.refused_why == LinkRefusal::link_folder)
             std::fprintf(stderr, link_folder_hint, name.c_str(), hop.c_str(),
+                         codepage::shown(notes.refused_folder).c_str());
+        else if (notes.refused_why == LinkRefusal::target_folder)
+            std::fprintf(stderr, target_folder_hint, name.c_str(), hop.c_str(),
                          codepage::shown(notes.refused_folder).c_str());
         else
             std::fprintf(stderr, target_owner_hint, name.c_str(), hop.c_str());

@@ -40,6 +40,10 @@ bool parse_entry(const std::string& entry, std::string& error)
         }
         read_only = true;
         root.erase(comma);
+        if (root.find(',') != std::string::npos) {  // "/x,ro,ro": no root holds a comma
+            error = "the directory cannot hold \",\" (only \",ro\" follows it)";
+            return false;
+        }
     }
     if (root.empty() || root[0] != '/') {
         error = "the directory must be an absolute host path";

@@ -90,47 +90,90 @@ int host_call(int drive, bool write, Call call)
 }
 
 // What a host entry is, as far as opening it goes: a symbolic link is followed. One lstat
-// tells it for anything but a link.
+// tells it for anything but a link. `seen` is what was found (the link's target).
 enum class EntryKind { absent, openable, special, dangling };
+struct Entry {
+    EntryKind kind = EntryKind::absent;
+    bool link = false;
+    struct stat seen {};
+};
 
 // Leaves errno as it was.
-EntryKind entry_kind(const std::string& host_path)
+Entry entry_of(const std::string& host_path)
 {
     int saved = errno;
-    struct stat info;
-    EntryKind kind = EntryKind::absent;
+    Entry entry;
+    struct stat& info = entry.seen;
     if (::lstat(host_path.c_str(), &info) == 0) {
-        bool followed = !S_ISLNK(info.st_mode) || ::stat(host_path.c_str(), &info) == 0;
+        entry.link = S_ISLNK(info.st_mode);
+        bool followed = !entry.link || ::stat(host_path.c_str(), &info) == 0;
         if (!followed)
-            kind = errno == ENOENT ? EntryKind::dangling : EntryKind::absent;
+            entry.kind = errno == ENOENT ? EntryKind::dangling : EntryKind::absent;
         else
-            kind = S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ? EntryKind::openable
-                                                                  : EntryKind::special;
+            entry.kind = S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) ? EntryKind::openable
+                                                                        : EntryKind::special;
     }
     errno = saved;
-    return kind;
+    return entry;
 }
 
-// Whether the host entry must not be opened: it exists and is neither a regular file nor a
+EntryKind entry_kind(const std::string& host_path) { return entry_of(host_path).kind; }
+
+// Whether the entry must not be opened: it exists and is neither a regular file nor a
 // directory, or it is a symbolic link whose target is missing.
-bool refused_entry(const std::string& host_path)
+bool refused_entry(const Entry& entry)
 {
-    EntryKind kind = entry_kind(host_path);
-    return kind == EntryKind::special || kind == EntryKind::dangling;
+    return entry.kind == EntryKind::special || entry.kind == EntryKind::dangling;
+}
+
+std::string folder_of(const std::string& host_path)
+{
+    const std::size_t slash = host_path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : host_path.substr(0, slash);
+}
+
+// Whether what was opened as `fd` is the entry checked before the open: the same file
+// (device and inode) when one was there, else one the open created. A file reached through
+// a link, or in a folder others can write, must also belong to the running user: there,
+// whoever else can write chooses the file.
+bool opened_as_checked(int fd, const std::string& host_path, const Entry& checked, int flags)
+{
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return false;
+    if (checked.kind == EntryKind::absent) {
+        if (!(flags & O_CREAT))
+            return false;
+    } else if (now.st_dev != checked.seen.st_dev || now.st_ino != checked.seen.st_ino) {
+        return false;
+    }
+    if (!S_ISREG(now.st_mode))
+        return true;  // a directory: open_stream refuses it as DOS does
+    return now.st_uid == ::geteuid() || (!checked.link && !others_can_write(folder_of(host_path)));
 }
 
 // Opens a regular file without blocking on a FIFO or a device (O_NONBLOCK until fopen has
 // seen that it is a regular file). A refusal is an ordinary error (EACCES), never a device
 // fault: opening a FIFO without a reader fails with ENXIO, which would read as "not ready".
+// A name that was free when checked is created, never taken over when a file appears there
+// meanwhile (O_EXCL).
 int open_regular(const std::string& host_path, int flags, mode_t mode = 0666)
 {
-    if (refused_entry(host_path)) {
+    const Entry checked = entry_of(host_path);
+    if (refused_entry(checked)) {
         errno = EACCES;
         return -1;
     }
+    if (checked.kind == EntryKind::absent && (flags & O_CREAT))
+        flags |= O_EXCL;
     int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY, mode);
     if (fd < 0 && errno == ENXIO && entry_kind(host_path) == EntryKind::special)
         errno = EACCES;
+    if (fd >= 0 && !opened_as_checked(fd, host_path, checked, flags)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
     return fd;
 }
 
@@ -276,9 +319,31 @@ File* fcreate_as(const char* path, const char* model)
     Resolved where;
     if (!resolve_for(model, where))
         return nullptr;
+    // The rights are those of the old copy itself as it is opened, never of a file a link
+    // in its place would name.
     struct stat rights {};
-    if (host_call(where.drive, false, [&] { return ::stat(where.host_path.c_str(), &rights); }) != 0)
+    int fd = host_call(where.drive, false, [&] {
+        return ::open(where.host_path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    });
+    if (fd < 0)
         return nullptr;
+    bool told = host_call(where.drive, false, [&] { return ::fstat(fd, &rights); }) == 0;
+    // close is not retried on EINTR: the descriptor is gone either way.
+    int saved_errno = 0;
+    bool closed = device_call(where.drive, false, [&] {
+                      int r = ::close(fd);
+                      saved_errno = errno;
+                      return r;
+                  }) == 0 ||
+                  saved_errno == EINTR;
+    if (!closed && told)
+        last_error = dos_error(saved_errno, false);
+    if (!told || !closed)
+        return nullptr;
+    if (!S_ISREG(rights.st_mode)) {
+        last_error = error_access_denied;
+        return nullptr;
+    }
     return open_stream(path, "w", &rights);
 }
 

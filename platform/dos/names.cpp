@@ -261,36 +261,38 @@ void take_away(View& view, const std::string& name);
 
 // In a view kept across a lock, the first look-up after the lock that meets a name looks
 // at it on the disk: whatever another program made or removed before the lock was taken
-// counts, whatever the time stamps said.
-void confirm(const std::string& directory, View& view, const std::string& host_name)
+// counts, whatever the time stamps said. False when the disk contradicts the view (the
+// name is there and the view lacks it, or the other way round): the directory changed
+// while its times said it had not, so nothing else the view holds can be trusted either.
+bool confirm(const std::string& directory, View& view, const std::string& host_name)
 {
     auto& on_disk = view.on_disk;
     if (std::find(on_disk.begin(), on_disk.end(), host_name) != on_disk.end())
-        return;
+        return true;
     on_disk.push_back(host_name);
-    const bool there = exists(child_path(directory, host_name));
-    if (there && !holds(view, host_name))
-        add(view, host_name);
-    else if (!there)
-        take_away(view, host_name);
+    return exists(child_path(directory, host_name)) == holds(view, host_name);
 }
 
 // A look-up in a view kept across a lock: the name as written and the entry found are
-// confirmed on the disk first (an entry found gone is dropped, and the look-up goes on).
+// confirmed on the disk first. A view the disk contradicts is dropped and the directory
+// listed again, so a change costs one listing more, and only then.
 Lookup search_confirmed(const std::string& directory, View& view, std::string_view name,
                         std::string& host_name)
 {
     std::string written;
-    if (!alias_shaped(name) && codepage::bytes_to_name(name, written))
-        confirm(directory, view, written);
-    for (;;) {
-        const Lookup result = search(view, name, host_name);
-        const auto& on_disk = view.on_disk;
-        if (result != Lookup::found ||
-            std::find(on_disk.begin(), on_disk.end(), host_name) != on_disk.end())
-            return result;
-        confirm(directory, view, host_name);
+    bool agrees = alias_shaped(name) || !codepage::bytes_to_name(name, written) ||
+                  confirm(directory, view, written);
+    Lookup result = Lookup::missing;
+    if (agrees) {
+        result = search(view, name, host_name);
+        agrees = result != Lookup::found || confirm(directory, view, host_name);
     }
+    if (agrees)
+        return result;
+    forget(view);
+    if (!list(directory, view))
+        return Lookup::missing;
+    return search(view, name, host_name);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ std::string refusal_text(const FollowedLinks& chain)
         return "the link " + chain.hop + " lies in " + chain.folder + ", which others can write";
     case LinkRefusal::target_owner:
         return "its target " + chain.hop + " belongs to another user";
+    case LinkRefusal::target_folder:
+        return "its target " + chain.hop + " lies in " + chain.folder + ", which others can write";
     default: return std::strerror(ELOOP);
     }
 }
@@ -82,18 +84,26 @@ int open_handoff(std::string& reason)
     }
     struct stat info;
     const bool descriptor = own_descriptor(path);
-    if (!descriptor && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        FollowedLinks chain = follow_links(path);
-        if (!chain.followed) {
+    // Every link on the way, in a folder of the path as in its last name, is followed with
+    // the checks of links.h; a path that cannot be followed (a folder missing) is opened as
+    // it is, for the host's own reason.
+    FollowedLinks chain;
+    if (!descriptor) {
+        chain = follow_links(path, true);
+        if (!chain.followed && chain.refusal != LinkRefusal::none) {
             reason = refusal_text(chain);
             return -1;
         }
-        path = chain.path;
+        if (chain.followed)
+            path = chain.path;
     }
     // O_NONBLOCK: a FIFO without a reader would block the open; with one it is refused
-    // below all the same. O_NOFOLLOW: the links have been followed, with their checks.
+    // below all the same. O_NOFOLLOW: the links have been followed, with their checks. A
+    // file that was not there is created, never taken over when one appears meanwhile; one
+    // that was there must be the very file checked.
+    const bool create = !descriptor && !(chain.followed && chain.exists);
     const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
-                      (descriptor ? 0 : O_CREAT | O_NOFOLLOW);
+                      (descriptor ? 0 : O_NOFOLLOW) | (create ? O_CREAT | O_EXCL : 0);
     int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) {
         reason = errno == ENXIO ? not_regular : std::strerror(errno);
@@ -104,8 +114,11 @@ int open_handoff(std::string& reason)
         ::close(fd);
         return -1;
     }
-    if (descriptor && info.st_uid != ::geteuid()) {
-        reason = "its file belongs to another user";
+    const bool replaced = chain.followed && chain.exists &&
+                          (info.st_dev != chain.device || info.st_ino != chain.inode);
+    if (info.st_uid != ::geteuid() || replaced) {
+        reason = replaced ? "its file was replaced while it was opened"
+                          : "its file belongs to another user";
         ::close(fd);
         return -1;
     }

@@ -14,16 +14,6 @@ constexpr int max_links = 40;  // as the host's own limit (ELOOP)
 
 bool trusted_owner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
-// Whether someone other than the running user (and root) can add, remove or replace
-// entries of `folder`.
-bool others_can_write(const std::string& folder)
-{
-    struct stat info;
-    if (::stat(folder.c_str(), &info) != 0)
-        return true;
-    return !trusted_owner(info.st_uid) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
 // The names of `path` in order ("" and "." left out; ".." kept).
 void push_names(std::deque<std::string>& names, const std::string& path)
 {
@@ -53,10 +43,18 @@ std::string parent_of(const std::string& path)
 }
 }  // namespace
 
-FollowedLinks follow_links(const std::string& host_path)
+bool others_can_write(const std::string& folder)
+{
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0)
+        return true;
+    return !trusted_owner(info.st_uid) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+FollowedLinks follow_links(const std::string& host_path, bool whole_path)
 {
     FollowedLinks result;
-    std::string::size_type slash = host_path.rfind('/');
+    std::string::size_type slash = whole_path ? 0 : host_path.rfind('/');
     if (host_path.empty() || host_path[0] != '/')
         return result;
     std::string start = slash == 0 ? "/" : host_path.substr(0, slash);
@@ -117,10 +115,20 @@ FollowedLinks follow_links(const std::string& host_path)
     if (last.empty() || last == "/")  // a chain that ends at a folder, not a name in one
         return result;
     struct stat info;
-    if (result.links > 0 && ::lstat(last.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) &&
-        info.st_uid != ::geteuid()) {
+    result.exists = ::lstat(last.c_str(), &info) == 0;
+    if (result.exists) {
+        result.device = info.st_dev;
+        result.inode = info.st_ino;
+    }
+    if (result.links > 0 && result.exists && info.st_uid != ::geteuid()) {
         result.refusal = LinkRefusal::target_owner;
         result.hop = last;
+        return result;
+    }
+    if (result.links > 0 && others_can_write(parent_of(last))) {
+        result.refusal = LinkRefusal::target_folder;
+        result.hop = last;
+        result.folder = parent_of(last);
         return result;
     }
     result.followed = true;

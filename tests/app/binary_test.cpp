@@ -158,15 +158,27 @@ TEST_F(Program, AddAnnouncesTheStartDirectory)
 
 TEST_F(Program, MalformedDriveMapStopsBeforeAnythingElse)
 {
-    Finished result =
-        run_program(TAVO_PROGRAM, {"D:\\WORK"}, tree.path("c"), environment("C=" + tree.path("c")));
-    EXPECT_EQ(result.output, "");
-    EXPECT_EQ(
-        result.errors,
-        "tavo: TAVO_DRIVES, entry 1 \"C=" + tree.path("c") +
-            "\": a drive is a letter, \":=\" and an absolute directory, as in D:=/srv/data\n");
-    EXPECT_EQ(result.status, 8);
-    EXPECT_FALSE(fs::exists(tree.path("handoff")));
+    const std::string c = tree.path("c");
+    struct Case {
+        std::string map, error;
+    };
+    const Case cases[] = {
+        {"C=" + c, "entry 1 \"C=" + c +
+                       "\": a drive is a letter, \":=\" and an absolute directory, as in D:=/srv/data"},
+        // A directory cannot hold a comma: this is not a root ending ",ro" made read-only.
+        {"C:=" + c + ",ro,ro",
+         "entry 1 \"C:=" + c + ",ro,ro\": the directory cannot hold \",\" (only \",ro\" follows it)"},
+        {"C:=" + c + ",rw,ro",
+         "entry 1 \"C:=" + c + ",rw,ro\": the directory cannot hold \",\" (only \",ro\" follows it)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.map);
+        Finished result = run_program(TAVO_PROGRAM, {"D:\\WORK"}, c, environment(k.map));
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, "tavo: TAVO_DRIVES, " + k.error + "\n");
+        EXPECT_EQ(result.status, 8);
+        EXPECT_FALSE(fs::exists(tree.path("handoff")));
+    }
 }
 
 TEST_F(Program, DamagedUsageTextIsCorruption)

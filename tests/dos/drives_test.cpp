@@ -36,6 +36,10 @@ TEST(DriveMap, MalformedMapsAreRefusedWithTheReason)
          "TAVO_DRIVES, entry 1 \"D:=/mnt/cd,rw\": the only option after a comma is "
          "\"ro\" (read-only)"},
         {"D:=,ro", "TAVO_DRIVES, entry 1 \"D:=,ro\": the directory must be an absolute host path"},
+        {"D:=/srv/x,ro,ro", "TAVO_DRIVES, entry 1 \"D:=/srv/x,ro,ro\": the directory cannot hold "
+                            "\",\" (only \",ro\" follows it)"},
+        {"D:=/a,b", "TAVO_DRIVES, entry 1 \"D:=/a,b\": the only option after a comma is "
+                    "\"ro\" (read-only)"},
         {";;", "TAVO_DRIVES names no drive; write it as C:=/home/ann;D:=/srv/data,ro;Z:=/"},
     };
     for (const auto& c : cases) {

@@ -7,7 +7,9 @@
  *   TAVO_FAULT_AT      k, 1 for the first counted call; unset or 0: no fault
  *   TAVO_FAULT_MODE    kill | fail_once | fail_from | short (the k-th call, when it is a
  *                      write of two bytes or more, writes the first half and returns that
- *                      count, as POSIX allows; other calls go through)
+ *                      count, as POSIX allows; other calls go through) | swap (when the
+ *                      k-th call is an open, the file TAVO_FAULT_SWAP_IN is first renamed
+ *                      onto the name opened: another file put there after it was checked)
  *   TAVO_FAULT_ERRNO   the error of a failed call: EIO (default), ENOSPC or EACCES
  *   TAVO_FAULT_LOG     a file that receives one line per counted call ("3 write")
  *   TAVO_FAULT_NOFLOCK 1: flock succeeds without locking (to show what the lock prevents)
@@ -38,6 +40,7 @@ static int mode; /* 0 kill, 1 eio once, 2 eio from, 3 a short write */
 static int no_flock;
 static int no_directory_lock;
 static int frozen_directory_times;
+static const char* swap_in;
 static int fault_errno = EIO;
 static int log_fd = -1;
 static long calls;
@@ -56,7 +59,9 @@ __attribute__((constructor)) static void start(void)
     mode = !m || strcmp(m, "kill") == 0  ? 0
            : strcmp(m, "fail_once") == 0 ? 1
            : strcmp(m, "short") == 0     ? 3
+           : strcmp(m, "swap") == 0      ? 4
                                          : 2;
+    swap_in = getenv("TAVO_FAULT_SWAP_IN");
     const char* e = getenv("TAVO_FAULT_ERRNO");
     if (e && strcmp(e, "ENOSPC") == 0)
         fault_errno = ENOSPC;
@@ -97,6 +102,8 @@ static int count(const char* name)
         return 0;
     if (mode == 0 && calls == fault_at)
         kill(getpid(), SIGKILL);
+    if (mode == 4)
+        return 0;
     if (mode == 1 || mode == 3)
         return calls == fault_at;
     return 1;
@@ -136,6 +143,11 @@ static int open_common(open_function* real, const char* symbol, const char* path
     if (!*real)
         *real = (open_function)dlsym(RTLD_NEXT, symbol);
     FAIL_IF(watched_open(path, flags), "open");
+    if (mode == 4 && swap_in && watched_open(path, flags) && calls == fault_at) {
+        int (*real_rename)(const char*, const char*) =
+            (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+        real_rename(swap_in, path);
+    }
     return track((*real)(path, flags, m), watched_open(path, flags));
 }
 

@@ -553,6 +553,28 @@ TEST_F(Hostile, OldCopyThatCannotBePutBackIsReported)
     EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
 }
 
+// Another file put in the history's place after it was checked and before it is opened
+// (the shim renames it there at the open): the file opened is not the one checked, so it
+// is refused, and nothing is recorded into it.
+TEST_F(Hostile, FileSwappedInAfterTheCheckIsRefused)
+{
+    std::vector<std::string> shim = shim_environment();
+    const int open_at = first_call("open");
+    ASSERT_GT(open_at, 0);
+    const std::string lure_lines = dos_lines({"3 1", "C:\\X", "C:\\X", "C:\\X"});
+    const std::string lure = drive.root() + "/LURE";
+    ASSERT_TRUE(static_cast<bool>(std::ofstream(lure, std::ios::binary) << lure_lines));
+    Result r = run(TAVO_SHARED, {"C:\\W"}, drive.host("C:\\Z"),
+                   environment({shim[0], shim[1], shim[2], "TAVO_FAULT_AT=" + std::to_string(open_at),
+                                "TAVO_FAULT_MODE=swap", "TAVO_FAULT_SWAP_IN=" + lure}));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_NE(::access(lure.c_str(), F_OK), 0) << "the shim swapped the file in";
+    EXPECT_EQ(r.status, cannot_open);
+    EXPECT_EQ(r.out, banner + read_dat);
+    EXPECT_EQ(drive.read("C:\\TAVO.DAT"), lure_lines);
+    EXPECT_FALSE(drive.exists("C:\\TAVO.TMP"));
+}
+
 // ---- The hand-off file ----------------------------------------------------------------
 
 TEST_F(Hostile, HandOffThatCannotBeWrittenIsReportedWithStatusFour)
@@ -896,12 +918,14 @@ TEST_F(Linked, HopsAnotherUserControlsAreNotFollowed)
     const std::string home = drive.host("C:\\HOME"), sync = drive.host("C:\\SYNC");
     drive.make_directory("C:\\SHARE");
     drive.make_directory("C:\\GROUP");
+    drive.make_directory("C:\\WORLD");
     drive.make_directory("C:\\UHOME");
     for (const char* d : {"C:\\UHOME\\W", "C:\\UHOME\\Z"})
         drive.make_directory(d);
     const std::string share = drive.host("C:\\SHARE"), group = drive.host("C:\\GROUP"),
-                      uhome = drive.host("C:\\UHOME");
+                      uhome = drive.host("C:\\UHOME"), world = drive.host("C:\\WORLD");
     ASSERT_EQ(::chmod(share.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(world.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(group.c_str(), 0775), 0);
     ASSERT_EQ(::chown(uhome.c_str(), other.uid(), other.gid()), 0);
     ASSERT_TRUE(make_file(sync + "/passwd", "root:x:0:0:root:/root:/bin/bash\nann:x:1000:1000::/home/ann:/bin/sh\n"));
@@ -961,7 +985,36 @@ TEST_F(Linked, HopsAnotherUserControlsAreNotFollowed)
              return make_link(share + "/TAVO.DAT", home + "/TAVO.DAT") &&
                     as_other([&] { return make_file(share + "/TAVO.TMP", h3); });
          },
-         not_followed + "its target " + share + "/TAVO.DAT belongs to another user\n", true},
+         not_followed + "its target " + share + "/TAVO.DAT lies in " + share +
+             ", which others can write\n",
+         true},
+        // A rewrite renames in the target's folder: whoever can write it chooses the file
+        // (swapping her own history in and out of the name), so root's own file there is
+        // refused as well.
+        {"root's own target in a world-writable folder", home,
+         [&] {
+             return make_link(world + "/TAVO.DAT", home + "/TAVO.DAT") &&
+                    make_file(world + "/TAVO.DAT", h3);
+         },
+         not_followed + "its target " + world + "/TAVO.DAT lies in " + world +
+             ", which others can write\n",
+         true},
+        {"root's own target in a sticky world-writable folder", home,
+         [&] {
+             return make_link(share + "/TAVO.DAT", home + "/TAVO.DAT") &&
+                    make_file(share + "/TAVO.DAT", h3);
+         },
+         not_followed + "its target " + share + "/TAVO.DAT lies in " + share +
+             ", which others can write\n",
+         true},
+        {"root's own target in a group-writable folder, reached by a relative link", home,
+         [&] {
+             return make_link("../GROUP/TAVO.DAT", home + "/TAVO.DAT") &&
+                    make_file(group + "/TAVO.DAT", h3);
+         },
+         not_followed + "its target " + group + "/TAVO.DAT lies in " + group +
+             ", which others can write\n",
+         true},
         {"a target that is not a history", home,
          [&] { return make_link(sync + "/bashrc", home + "/TAVO.DAT"); },
          "tavo: " + sync + "/bashrc is not a history (its first line is not a header): it was "
@@ -979,7 +1032,7 @@ TEST_F(Linked, HopsAnotherUserControlsAreNotFollowed)
             SCOPED_TRACE(command[0]);
             Result r = run(TAVO_PROGRAM, command, c.home + "/Z",
                            {"TAVO_DRIVES=C:=" + c.home + ";D:=" + sync + ";E:=" + share +
-                                ";F:=" + group,
+                                ";F:=" + group + ";G:=" + world,
                             "PATH=/usr/bin:/bin", "LC_ALL=C"});
             EXPECT_FALSE(r.timed_out);
             EXPECT_EQ(r.status, cannot_open);
@@ -989,7 +1042,8 @@ TEST_F(Linked, HopsAnotherUserControlsAreNotFollowed)
         }
         for (const std::string& path : {home + "/TAVO.DAT", uhome + "/TAVO.DAT", sync + "/a",
                                         share + "/h", share + "/b", share + "/d",
-                                        share + "/TAVO.DAT", share + "/TAVO.TMP", group + "/h"})
+                                        share + "/TAVO.DAT", share + "/TAVO.TMP", group + "/h",
+                                        world + "/TAVO.DAT", group + "/TAVO.DAT"})
             ::unlink(path.c_str());
     }
 }
@@ -1052,7 +1106,8 @@ TEST_F(Linked, LinkToAnEmptyFileIsAnEmptyHistory)
 }
 
 // The hand-off file behind a link is written where a link of the user's points, and not
-// through a link another user planted.
+// through a link another user planted (as its last name or as a folder on its path), nor
+// into another user's file, nor beside where others can swap the file.
 TEST_F(Hostile, HandOffThroughALinkOfAnotherUserIsRefused)
 {
     OtherUser other;
@@ -1067,29 +1122,48 @@ TEST_F(Hostile, HandOffThroughALinkOfAnotherUserIsRefused)
     ASSERT_TRUE(make_file(victim, "# ~/.bashrc\n"));
     ASSERT_TRUE(make_link(victim, mine + "/cd-link"));
     ASSERT_TRUE(other.as_user([&] { return make_link(victim, share + "/cd-link"); }));
+    // A link in a folder of the path, not in its last name.
+    ASSERT_TRUE(other.as_user([&] { return make_link(mine, share + "/mdir"); }));
+    // Another user's file that anyone may write, where the user's shell would name its own.
+    const std::string theirs = share + "/theirs";
+    ASSERT_TRUE(other.as_user([&] {
+        return make_file(theirs, "# theirs\n") && ::chmod(theirs.c_str(), 0666) == 0;
+    }));
+    // The user's own file in a folder others can write, reached through the user's link.
+    const std::string shared_own = share + "/own";
+    ASSERT_TRUE(make_file(shared_own, "# own\n"));
+    ASSERT_TRUE(make_link(shared_own, mine + "/to-share"));
     drive.put("C:\\TAVO.DAT", h3);
     struct Case {
         std::string file;
-        std::string error;  // empty: written
+        std::string watched;  // the file written, or left as it was
+        std::string error;    // empty: written
     };
     const Case cases[] = {
-        {share + "/cd-link", "the link " + share + "/cd-link belongs to another user"},
-        {mine + "/cd-link", ""},
+        {share + "/cd-link", victim, "the link " + share + "/cd-link belongs to another user"},
+        {share + "/mdir/bashrc", victim, "the link " + share + "/mdir belongs to another user"},
+        {share + "/mdir/../MINE/bashrc", victim,
+         "the link " + share + "/mdir belongs to another user"},
+        {theirs, theirs, "its file belongs to another user"},
+        {mine + "/to-share", shared_own,
+         "its target " + shared_own + " lies in " + share + ", which others can write"},
+        {mine + "/cd-link", victim, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(make_file(victim, "# ~/.bashrc\n"));
+        const std::string before = read_host(c.watched);
         Result r = tavo({"C:\\W"}, "C:\\Z", {"TAVO_CD_FILE=" + c.file});
+        const std::string after = read_host(c.watched);
         if (c.error.empty()) {
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.err, "");
-            EXPECT_EQ(read_host(victim).substr(0, read_host(victim).find('\n')),
-                      drive.host("C:\\W"));
+            EXPECT_EQ(after.substr(0, after.find('\n')), drive.host("C:\\W"));
         } else {
             EXPECT_EQ(r.status, cannot_open);
             EXPECT_EQ(r.err, "tavo: cannot write the hand-off file " + c.file +
                                  " (TAVO_CD_FILE): " + c.error + "\n");
-            EXPECT_EQ(read_host(victim), "# ~/.bashrc\n");
+            EXPECT_EQ(after, before);
         }
     }
 }

@@ -6,7 +6,8 @@
 //                            NFS), so that the lock file is used
 //   (COPIESxROUNDS after either, such as 32x50, gives another shape)
 //   change-while-waiting TAVO [SHIM] [--unmoved]  a run waits for the lock after listing
-//                            C:\, another is killed mid-rewrite meanwhile (below)
+//                            C:\, another is killed mid-rewrite meanwhile, or finishes a
+//                            rewrite of a history spelt tavo.dat (below)
 //   crash TAVO SHIM          SIGKILL at every file call of a rewrite in turn, then a clean run
 //   eio TAVO SHIM            EIO at every file call, once and from that call on (a device
 //                            fault: the critical-error handler may end the run at once)
@@ -15,8 +16,10 @@
 //   real-faults TAVO         a full 16 KiB tmpfs and a read-only bind mount, in a user and
 //                            mount namespace (skipped, exit 77, where there is none)
 // Each prints its figures and exits 0 when no history was lost, 1 otherwise.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -324,6 +327,10 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
 // leftovers fall in the second of the listing and leave the directory's times as they were
 // (counted; `--unmoved` fails a sweep where no try managed it). With SHIM, the directory's
 // times are frozen for the waiting run, as on a file system whose stamps never move.
+// A second kind of try has the history spelt "tavo.dat" on the disk: the waiting run lists
+// C:\ while another's rewrite is between its rename to "tavo.TMP" and the new "tavo.dat";
+// that rewrite ends while it waits. The waiting run must record on top of "tavo.dat", and
+// leave no second history beside it.
 
 bool blocked_in_flock(pid_t child)
 {
@@ -355,7 +362,9 @@ struct Try {
     std::string what;  // when not sound
 };
 
-Try change_while_waiting(const std::string& tavo, const std::string& shim)
+enum class Meanwhile { killed_rewrite, finished_respelt_rewrite };
+
+Try change_while_waiting(const std::string& tavo, const std::string& shim, Meanwhile meanwhile)
 {
     using clock = std::chrono::steady_clock;
     Try result;
@@ -363,7 +372,13 @@ Try change_while_waiting(const std::string& tavo, const std::string& shim)
     for (const char* d : {"C:\\X", "C:\\Y", "C:\\Z", "C:\\d01"})  // C:\D01 needs the listing
         drive.make_directory(d);
     start_of_second();
-    drive.put(dat, dos_lines({"3 1", "C:\\Z", "C:\\Y", "C:\\X"}));
+    const std::string history_lines = dos_lines({"3 1", "C:\\Z", "C:\\Y", "C:\\X"});
+    const std::string respelt = drive.root() + "/tavo.dat", respelt_copy = drive.root() + "/tavo.TMP";
+    const bool killed = meanwhile == Meanwhile::killed_rewrite;
+    if (killed)
+        drive.put(dat, history_lines);
+    else if (!(std::ofstream(respelt_copy, std::ios::binary) << history_lines))
+        std::abort();
     const int lock = ::open(drive.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
         std::abort();
@@ -383,9 +398,13 @@ Try change_while_waiting(const std::string& tavo, const std::string& shim)
     struct stat before {
     }, after{};
     ::stat(drive.root().c_str(), &before);
-    if (waiting) {  // what the killed run leaves
+    if (waiting && killed) {  // what the killed run leaves
         ::rename(drive.host(dat).c_str(), drive.host(tmp).c_str());
         drive.put(dat, "");
+    } else if (waiting) {  // the other rewrite ends: its new file, its old copy removed
+        if (!(std::ofstream(respelt, std::ios::binary) << history_lines))
+            std::abort();
+        ::unlink(respelt_copy.c_str());
     }
     ::stat(drive.root().c_str(), &after);
     result.unmoved = same_times(before, after);
@@ -401,7 +420,19 @@ Try change_while_waiting(const std::string& tavo, const std::string& shim)
         ::waitpid(child, &status, 0);
     }
     const std::string expected = dos_lines({"4 1", "C:\\d01", "C:\\Z", "C:\\Y", "C:\\X"});
-    const std::string history = drive.read(dat);
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(drive.root().c_str())) {
+        while (const dirent* e = ::readdir(listing))
+            if (strcasecmp(e->d_name, "tavo.dat") == 0 || strcasecmp(e->d_name, "tavo.tmp") == 0)
+                names.push_back(e->d_name);
+        ::closedir(listing);
+    }
+    // One history, by either spelling: a run that named it before the lock while only
+    // "tavo.TMP" was there writes it as "TAVO.DAT".
+    const bool one = names.size() == 1 && strcasecmp(names[0].c_str(), "tavo.dat") == 0 &&
+                     (!killed || names[0] == "TAVO.DAT");
+    std::ifstream in(drive.root() + "/" + (one ? names[0] : "TAVO.DAT"), std::ios::binary);
+    const std::string history{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!waiting)
         result.what = "the run never waited for the lock";
     else if (reaped == 0)
@@ -410,11 +441,15 @@ Try change_while_waiting(const std::string& tavo, const std::string& shim)
         result.what = "the run was killed by signal " + std::to_string(WTERMSIG(status));
     else if (WEXITSTATUS(status) != 0)
         result.what = "the run ended with status " + std::to_string(WEXITSTATUS(status));
+    else if (!one) {
+        result.what = "files named C:\\TAVO.DAT or C:\\TAVO.TMP ignoring case:";
+        for (const std::string& n : names)
+            result.what += " " + n;
+        result.what += ", not one history";
+    }
     else if (history != expected)
         result.what = "the history holds " + std::to_string(history.size()) + " bytes, not " +
                       std::to_string(expected.size());
-    else if (drive.exists(tmp))
-        result.what = "C:\\TAVO.TMP was left";
     result.sound = result.what.empty();
     return result;
 }
@@ -425,7 +460,7 @@ int change_while_waiting_sweep(const std::string& tavo, const std::string& shim,
     int tries = 0, unmoved_tries = 0, unsound = 0;
     // Without SHIM, tries go on until three left the times unmoved (at most ten).
     while (tries < most_tries && (tries < wanted || (unmoved && unmoved_tries < wanted))) {
-        const Try t = change_while_waiting(tavo, shim);
+        const Try t = change_while_waiting(tavo, shim, Meanwhile::killed_rewrite);
         ++tries;
         unmoved_tries += t.unmoved;
         if (!t.sound) {
@@ -437,6 +472,18 @@ int change_while_waiting_sweep(const std::string& tavo, const std::string& shim,
     std::printf("change while waiting for the lock%s: %d tries, %d with the directory's times "
                 "unmoved, %d histories not put back\n",
                 shim.empty() ? "" : " (directory times frozen)", tries, unmoved_tries, unsound);
+    int split = 0;
+    for (int k = 1; k <= wanted; ++k) {
+        const Try t = change_while_waiting(tavo, shim, Meanwhile::finished_respelt_rewrite);
+        if (!t.sound) {
+            ++split;
+            std::printf("  try %d with tavo.dat: %s\n", k, t.what.c_str());
+        }
+    }
+    std::printf("a rewrite of tavo.dat ended while waiting for the lock%s: %d tries, %d "
+                "histories wrong or split\n",
+                shim.empty() ? "" : " (directory times frozen)", wanted, split);
+    unsound += split;
     if (unmoved && unmoved_tries == 0) {
         std::printf("  no try left the times unmoved: this file system's stamps are fine\n");
         return 1;

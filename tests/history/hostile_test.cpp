@@ -1177,12 +1177,12 @@ TEST_F(Hostile, HandOffThroughAnOpenDescriptorOfTheUsersOwn)
     if (!other.ready())
         GTEST_SKIP() << "needs root, to make a throwaway user";
     ASSERT_EQ(::chmod(drive.root().c_str(), 0755), 0);
-    drive.make_directory("C:\SHARE");
-    const std::string share = drive.host("C:\SHARE");
+    drive.make_directory("C:\\SHARE");
+    const std::string share = drive.host("C:\\SHARE");
     ASSERT_EQ(::chmod(share.c_str(), 01777), 0);
     ASSERT_TRUE(make_file(share + "/mine", ""));
     ASSERT_TRUE(other.as_user([&] { return make_file(share + "/theirs", "# theirs\n"); }));
-    drive.put("C:\TAVO.DAT", h3);
+    drive.put("C:\\TAVO.DAT", h3);
     struct Case {
         const char* file;
         std::string error;  // empty: written

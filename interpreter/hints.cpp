@@ -130,7 +130,7 @@ enum class Quoting { posix, fish, elvish };
 
 // `text` quoted for a POSIX shell (bash, zsh, dash, ksh...), for fish or xonsh (a quote and
 // a backslash escaped, as in a Python string), or for elvish (a quote doubled), whatever it
-// holds.
+// holds. Other bytes are the terminal's business (codepage::shown), not the quoting's.
 std::string quoted(const std::string& text, Quoting quoting)
 {
     std::string out = "'";
@@ -242,7 +242,10 @@ bool shell_load_line(const std::string& shell, const std::string& folder, std::s
         }
     } else if (shell == "xonsh") {
         rc = tilde + "/.xonshrc";
-        line = "source " + quoted(folder + "/tavo.xsh", Quoting::fish);
+        // xonsh expands $NAME even inside a quoted word; a Python expression it does not.
+        const std::string file = quoted(folder + "/tavo.xsh", Quoting::fish);
+        line = folder.find('$') == std::string::npos ? "source " + file
+                                                      : "source @(" + file + ")";
     } else {
         return false;
     }

@@ -265,7 +265,7 @@ void print_linux_forms()
                         codepage::shown(line).c_str());
         }
     }
-    std::printf("  dash, ksh, mksh, yash, posh, ash: tavo.sh; elvish: tavo.elv; xonsh: tavo.xsh\n");
+    std::printf("  dash, ksh, mksh, yash, posh, ash: tavo.sh\n  elvish: tavo.elv; xonsh: tavo.xsh\n");
     const std::string here = program_folder();
     std::string manual;
     for (const char* place : {"/../share/doc/tavo/TAVO.TXT", "/TAVO.TXT"}) {

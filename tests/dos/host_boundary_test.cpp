@@ -266,7 +266,7 @@ TEST_F(Boundary, HelpNamesTheUsersShellFirst)
     const std::string bash = "  in ~/.bashrc:\n    . '@/tavo.bash'\n";
     const std::string zsh = "  in ~/.zshrc:\n    source '@/tavo.zsh'\n";
     const std::string fish = "  in ~/.config/fish/config.fish:\n    source '@/tavo.fish'\n";
-    const std::string others = "  dash, ksh, mksh, yash, posh, ash: tavo.sh; elvish: tavo.elv; xonsh: tavo.xsh\n";
+    const std::string others = "  dash, ksh, mksh, yash, posh, ash: tavo.sh\n  elvish: tavo.elv; xonsh: tavo.xsh\n";
     const struct {
         std::vector<std::string> environment;
         std::string lines;  // after "load it with one line:\n"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "boundary.h"
 #include "codepage.h"
@@ -92,7 +93,11 @@ constexpr const char* busy_interrupted_hint =
 constexpr const char* handoff_hint = "tavo: cannot write the hand-off file %s (TAVO_CD_FILE): %s\n";
 constexpr const char* no_function_other_hint =
     "tavo: a program cannot move its shell, so this one stays where it was; the shell "
-    "functions that let tavo move it are in %s (tavo.bash, tavo.zsh, tavo.fish)\n";
+    "functions that let tavo move it are in %s (tavo.bash, tavo.zsh, tavo.fish, tavo.sh for "
+    "POSIX shells, tavo.elv, tavo.xsh)\n";
+constexpr const char* no_function_module_hint =
+    "tavo: a program cannot move its shell, so this one stays where it was; to let tavo "
+    "move it, put the module on elvish's path:  %s  and add this line to %s:  %s\n";
 
 }  // namespace
 
@@ -123,14 +128,22 @@ std::string shell_folder()
 
 namespace {
 
-// `text` quoted for a POSIX shell (bash, zsh) or for fish, whatever it holds.
-std::string quoted(const std::string& text, bool fish)
+enum class Quoting { posix, fish, elvish };
+
+// `text` quoted for a POSIX shell (bash, zsh, dash, ksh...), for fish or xonsh (a quote and
+// a backslash escaped, as in a Python string), or for elvish (a quote doubled), whatever it
+// holds. Other bytes are the terminal's business (codepage::shown), not the quoting's.
+std::string quoted(const std::string& text, Quoting quoting)
 {
     std::string out = "'";
     for (char c : text) {
-        if (c == '\'')
-            out += fish ? "\\'" : "'\\''";
-        else if (c == '\\' && fish)
+        if (c == '\'' && quoting == Quoting::posix)
+            out += "'\\''";
+        else if (c == '\'' && quoting == Quoting::fish)
+            out += "\\'";
+        else if (c == '\'' && quoting == Quoting::elvish)
+            out += "''";
+        else if (c == '\\' && quoting == Quoting::fish)
             out += "\\\\";
         else
             out += c;
@@ -138,28 +151,123 @@ std::string quoted(const std::string& text, bool fish)
     return out + "'";
 }
 
+// $NAME, or `otherwise` when it is unset or empty.
+std::string environment_or(const char* name, const std::string& otherwise)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : otherwise;
+}
+
+// Whether elvish's `use tavo` loads one of this program's copies of the module: the first
+// tavo.elv on elvish's module path (the lib of its configuration folder, of its data
+// folder, then of each XDG_DATA_DIRS folder) is the installed copy beside `folder`
+// (share/elvish/lib) or the one in `folder`, or a link to either.
+bool elvish_finds_module(const std::string& folder, const std::string& config_home)
+{
+    const char* home_value = std::getenv("HOME");
+    const std::string home = home_value ? home_value : "";
+    std::vector<std::string> places = {config_home + "/elvish/lib",
+                                       environment_or("XDG_DATA_HOME", home + "/.local/share") +
+                                           "/elvish/lib"};
+    const std::string data_dirs = environment_or("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    for (std::size_t at = 0; at <= data_dirs.size();) {
+        std::size_t end = data_dirs.find(':', at);
+        if (end == std::string::npos)
+            end = data_dirs.size();
+        if (end > at)
+            places.push_back(data_dirs.substr(at, end - at) + "/elvish/lib");
+        at = end + 1;
+    }
+    struct stat ours_installed, ours_here, found;
+    const bool installed = ::stat((folder + "/../elvish/lib/tavo.elv").c_str(), &ours_installed) == 0;
+    const bool here = ::stat((folder + "/tavo.elv").c_str(), &ours_here) == 0;
+    for (const auto& place : places) {
+        if (place[0] != '/' || ::stat((place + "/tavo.elv").c_str(), &found) != 0)
+            continue;
+        const auto same = [&found](const struct stat& ours) {
+            return ours.st_dev == found.st_dev && ours.st_ino == found.st_ino;
+        };
+        return (installed && same(ours_installed)) || (here && same(ours_here));
+    }
+    return false;
+}
+
 }  // namespace
 
 bool shell_load_line(const std::string& shell, const std::string& folder, std::string& rc,
-                     std::string& line)
+                     std::string& line, std::string& first)
 {
     const std::string tilde = "~";
+    first.clear();
+    // The POSIX shells read tavo.sh from the start-up file of an interactive shell: ksh93 and
+    // mksh the file ENV names, or their own; dash and busybox ash (and sh, which is dash on
+    // Debian) the file ENV names, or a login shell's ~/.profile; posh, a login shell's alone.
+    const char* env = std::getenv("ENV");
+    const bool has_env = env && *env;
     if (shell == "bash") {
         rc = tilde + "/.bashrc";
-        line = ". " + quoted(folder + "/tavo.bash", false);
+        line = ". " + quoted(folder + "/tavo.bash", Quoting::posix);
     } else if (shell == "zsh") {
-        const char* zdotdir = std::getenv("ZDOTDIR");
-        rc = zdotdir && *zdotdir ? std::string(zdotdir) + "/.zshrc" : tilde + "/.zshrc";
-        line = "source " + quoted(folder + "/tavo.zsh", false);
+        rc = environment_or("ZDOTDIR", tilde) + "/.zshrc";
+        line = "source " + quoted(folder + "/tavo.zsh", Quoting::posix);
     } else if (shell == "fish") {
+        rc = environment_or("XDG_CONFIG_HOME", tilde + "/.config") + "/fish/config.fish";
+        line = "source " + quoted(folder + "/tavo.fish", Quoting::fish);
+    } else if (shell == "ksh" || shell == "ksh93" || shell == "mksh") {
+        rc = has_env ? std::string(env) : tilde + (shell == "mksh" ? "/.mkshrc" : "/.kshrc");
+        line = ". " + quoted(folder + "/tavo.sh", Quoting::posix);
+    } else if (shell == "dash" || shell == "sh" || shell == "ash" || shell == "busybox") {
+        rc = has_env ? std::string(env) : tilde + "/.profile (login shells) or the file ENV names";
+        line = ". " + quoted(folder + "/tavo.sh", Quoting::posix);
+    } else if (shell == "posh") {
+        rc = tilde + "/.profile (login shells)";
+        line = ". " + quoted(folder + "/tavo.sh", Quoting::posix);
+    } else if (shell == "yash") {
+        rc = tilde + "/.yashrc";
+        line = ". " + quoted(folder + "/tavo.sh", Quoting::posix);
+    } else if (shell == "elvish") {
         const char* config = std::getenv("XDG_CONFIG_HOME");
-        rc = config && *config ? std::string(config) + "/fish/config.fish"
-                               : tilde + "/.config/fish/config.fish";
-        line = "source " + quoted(folder + "/tavo.fish", true);
+        const bool has_config = config && *config;
+        const char* home = std::getenv("HOME");
+        rc = (has_config ? std::string(config) : tilde + "/.config") + "/elvish/rc.elv";
+        line = "use tavo";
+        // A source tree's module (or a prefix off elvish's path) is linked into the lib
+        // folder of elvish's configuration, where `use` looks first.
+        const std::string config_home =
+            has_config ? std::string(config) : std::string(home ? home : "") + "/.config";
+        if (!elvish_finds_module(folder, config_home)) {
+            const std::string lib = has_config
+                                        ? quoted(std::string(config) + "/elvish/lib", Quoting::elvish)
+                                        : tilde + "/.config/elvish/lib";
+            first = "mkdir -p " + lib + "; ln -s " +
+                    quoted(folder + "/tavo.elv", Quoting::elvish) + " " + lib + "/";
+        }
+    } else if (shell == "xonsh") {
+        rc = tilde + "/.xonshrc";
+        // xonsh expands $NAME even inside a quoted word; a Python expression it does not.
+        const std::string file = quoted(folder + "/tavo.xsh", Quoting::fish);
+        line = folder.find('$') == std::string::npos ? "source " + file
+                                                      : "source @(" + file + ")";
     } else {
         return false;
     }
     return true;
+}
+
+std::string user_shell()
+{
+    const char* shell_path = std::getenv("SHELL");
+    const std::string path = shell_path ? shell_path : "";
+    std::string shell = path.substr(path.rfind('/') + 1);
+    // ksh is ksh93 or mksh, as the system links it; they read different files.
+    char buffer[PATH_MAX];
+    if (shell == "ksh" && ::realpath(path.c_str(), buffer)) {
+        const std::string target = buffer;
+        const std::string name = target.substr(target.rfind('/') + 1);
+        if (name == "ksh93" || name == "mksh")
+            shell = name;
+    }
+    return shell;
 }
 
 namespace {
@@ -171,15 +279,15 @@ void print_no_function_hint()
     std::string folder = shell_folder();
     if (folder.empty())
         folder = "the shell folder of the tavo sources";
-    const char* shell_path = std::getenv("SHELL");
-    std::string shell = shell_path ? shell_path : "";
-    shell = shell.substr(shell.rfind('/') + 1);
-    std::string rc, line;
-    if (shell_load_line(shell, folder, rc, line))
+    std::string rc, line, first;
+    if (!shell_load_line(user_shell(), folder, rc, line, first))
+        std::fprintf(stderr, no_function_other_hint, codepage::shown(folder).c_str());
+    else if (first.empty())
         std::fprintf(stderr, no_function_hint, codepage::shown(rc).c_str(),
                      codepage::shown(line).c_str());
     else
-        std::fprintf(stderr, no_function_other_hint, codepage::shown(folder).c_str());
+        std::fprintf(stderr, no_function_module_hint, codepage::shown(first).c_str(),
+                     codepage::shown(rc).c_str(), codepage::shown(line).c_str());
 }
 
 // Whether the run would have moved its caller, had there been a shell function to tell.

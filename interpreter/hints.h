@@ -20,10 +20,14 @@ void note_unmapped_drive(char letter);
 std::string shell_folder();
 // The folder the running program is in.
 std::string program_folder();
-// For `shell` (bash, zsh, fish): its start-up file and the line that loads the function from
-// `folder`, quoted for that shell. False for another shell.
+// For `shell` (bash, zsh, fish, the POSIX shells of tavo.sh, elvish, xonsh): its start-up
+// file and the line that loads the function from `folder`, quoted for that shell, and in
+// `first` what to run once before (elvish, when `use` would not find this module), else "".
+// False for another shell.
 bool shell_load_line(const std::string& shell, const std::string& folder, std::string& rc,
-                     std::string& line);
+                     std::string& line, std::string& first);
+// The user's shell: $SHELL's base name (ksh as the ksh93 or mksh it links to).
+std::string user_shell();
 
 // Writes the hints that apply to an exit with `status` to standard error.
 void print_hints(int status);

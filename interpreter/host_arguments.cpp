@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmdline.h"
 #include "codepage.h"
@@ -248,12 +250,22 @@ void print_linux_forms()
     if (folder.empty()) {
         std::printf("  the tavo.bash, tavo.zsh or tavo.fish of the tavo sources' shell folder\n");
     } else {
-        for (const char* shell : {"bash", "zsh", "fish"}) {
-            std::string rc, line;
-            shell_load_line(shell, folder, rc, line);
-            std::printf("  in %s:\n    %s\n", rc.c_str(), line.c_str());
+        // The user's shell first, then the others of bash, zsh and fish.
+        std::vector<std::string> shells = {user_shell()};
+        for (const char* shell : {"bash", "zsh", "fish"})
+            if (shell != shells[0])
+                shells.push_back(shell);
+        for (const auto& shell : shells) {
+            std::string rc, line, first;
+            if (!shell_load_line(shell, folder, rc, line, first))
+                continue;
+            if (!first.empty())
+                std::printf("  once:\n    %s\n", codepage::shown(first).c_str());
+            std::printf("  in %s:\n    %s\n", codepage::shown(rc).c_str(),
+                        codepage::shown(line).c_str());
         }
     }
+    std::printf("  dash, ksh, mksh, yash, posh, ash: tavo.sh\n  elvish: tavo.elv; xonsh: tavo.xsh\n");
     const std::string here = program_folder();
     std::string manual;
     for (const char* place : {"/../share/doc/tavo/TAVO.TXT", "/TAVO.TXT"}) {

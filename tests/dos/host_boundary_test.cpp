@@ -255,6 +255,56 @@ TEST_F(Boundary, HelpNamesTheManualAndTheShellFilesOfThisProgram)
     }
 }
 
+// --help's shell lines start with the user's shell ($SHELL), then bash, zsh and fish, each
+// once; every shell's file is named on the last of them. `@` is the build's shell folder.
+TEST_F(Boundary, HelpNamesTheUsersShellFirst)
+{
+    const fs::path shell = fs::path(TAVO_PROGRAM).parent_path() / ".." / "shell";
+    if (!fs::exists(shell / "tavo.bash"))
+        GTEST_SKIP() << "no shell folder beside this build";
+    const std::string at = fs::canonical(shell).string();
+    const std::string bash = "  in ~/.bashrc:\n    . '@/tavo.bash'\n";
+    const std::string zsh = "  in ~/.zshrc:\n    source '@/tavo.zsh'\n";
+    const std::string fish = "  in ~/.config/fish/config.fish:\n    source '@/tavo.fish'\n";
+    const std::string others = "  dash, ksh, mksh, yash, posh, ash: tavo.sh\n  elvish: tavo.elv; xonsh: tavo.xsh\n";
+    const struct {
+        std::vector<std::string> environment;
+        std::string lines;  // after "load it with one line:\n"
+    } rows[] = {
+        {{"SHELL=/bin/bash"}, bash + zsh + fish + others},
+        {{"SHELL=/usr/bin/zsh"}, zsh + bash + fish + others},
+        {{"SHELL=/usr/bin/fish"}, fish + bash + zsh + others},
+        {{"SHELL=/bin/dash"},
+         "  in ~/.profile (login shells) or the file ENV names:\n    . '@/tavo.sh'\n" + bash + zsh + fish + others},
+        {{"SHELL=/bin/mksh", "ENV=~/.env"}, "  in ~/.env:\n    . '@/tavo.sh'\n" + bash + zsh + fish + others},
+        {{"SHELL=/usr/bin/yash"}, "  in ~/.yashrc:\n    . '@/tavo.sh'\n" + bash + zsh + fish + others},
+        {{"SHELL=/usr/bin/elvish", "XDG_CONFIG_HOME=/cfg"},
+         "  once:\n    mkdir -p '/cfg/elvish/lib'; ln -s '@/tavo.elv' '/cfg/elvish/lib'/\n"
+         "  in /cfg/elvish/rc.elv:\n    use tavo\n" + bash + zsh +
+             "  in /cfg/fish/config.fish:\n    source '@/tavo.fish'\n" + others},
+        {{"SHELL=/usr/bin/xonsh"}, "  in ~/.xonshrc:\n    source '@/tavo.xsh'\n" + bash + zsh + fish + others},
+        {{"SHELL=/bin/tcsh"}, bash + zsh + fish + others},
+        {{}, bash + zsh + fish + others},
+        {{"SHELL=/bin/zsh\x1b]0;x\x07"}, bash + zsh + fish + others},
+    };
+    for (const auto& row : rows) {
+        std::string expected = row.lines;
+        for (std::size_t place; (place = expected.find('@')) != std::string::npos;)
+            expected.replace(place, 1, at);
+        Finished result = run({"--help"}, "c", row.environment);
+        const std::string start = "load it with one line:\n";
+        const auto from = result.output.find(start);
+        ASSERT_NE(from, std::string::npos) << result.output;
+        EXPECT_EQ(result.output.substr(from + start.size(), expected.size()), expected)
+            << (row.environment.empty() ? "no SHELL" : row.environment[0]);
+        // Within 79 columns where no path is in the line.
+        std::istringstream lines(result.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find('/') == std::string::npos)
+                EXPECT_LE(columns(line), 79u) << line;
+    }
+}
+
 TEST_F(Boundary, VersionIsTheBannerLineAndNothingElse)
 {
     Finished result = run({"--version"});

@@ -68,6 +68,9 @@ TEST_P(NoFunction, SaysHowToLoadTheFunctionForTheUsersShell)
 }
 
 const std::string stays = ", so this one stays where it was; ";
+const std::string profile = "~/.profile (login shells) or the file ENV names";
+const std::string other = "the shell functions that let tavo move it are in @ (tavo.bash, tavo.zsh, "
+                          "tavo.fish, tavo.sh for POSIX shells, tavo.elv, tavo.xsh)";
 
 INSTANTIATE_TEST_SUITE_P(
     Shells, NoFunction,
@@ -78,8 +81,35 @@ INSTANTIATE_TEST_SUITE_P(
              stays + "to let tavo move it, add this line to /etc/zsh.d/.zshrc:  source '@/tavo.zsh'"},
         Case{"/usr/bin/fish", {"C:\\SRC"}, {},
              stays + "to let tavo move it, add this line to ~/.config/fish/config.fish:  source '@/tavo.fish'"},
-        Case{"/bin/dash", {"C:\\SRC"}, {},
-             stays + "the shell functions that let tavo move it are in @ (tavo.bash, tavo.zsh, tavo.fish)"},
+        // The POSIX shells of tavo.sh, each with the file its interactive shell reads.
+        Case{"/bin/dash", {"C:\\SRC"}, {}, stays + "to let tavo move it, add this line to " + profile + ":  . '@/tavo.sh'"},
+        Case{"/bin/sh", {"C:\\SRC"}, {}, stays + "to let tavo move it, add this line to " + profile + ":  . '@/tavo.sh'"},
+        Case{"/bin/dash", {"C:\\SRC"}, {"ENV=$HOME/.shinit"},
+             stays + "to let tavo move it, add this line to $HOME/.shinit:  . '@/tavo.sh'"},
+        Case{"/bin/ash", {"C:\\SRC"}, {}, stays + "to let tavo move it, add this line to " + profile + ":  . '@/tavo.sh'"},
+        Case{"/bin/busybox", {"C:\\SRC"}, {}, stays + "to let tavo move it, add this line to " + profile + ":  . '@/tavo.sh'"},
+        Case{"/bin/posh", {"C:\\SRC"}, {"ENV=/etc/unread"},
+             stays + "to let tavo move it, add this line to ~/.profile (login shells):  . '@/tavo.sh'"},
+        Case{"/usr/bin/ksh93", {"C:\\SRC"}, {}, stays + "to let tavo move it, add this line to ~/.kshrc:  . '@/tavo.sh'"},
+        Case{"/usr/bin/ksh93", {"C:\\SRC"}, {"ENV=/etc/k rc"}, stays + "to let tavo move it, add this line to /etc/k rc:  . '@/tavo.sh'"},
+        Case{"/bin/mksh", {"C:\\SRC"}, {}, stays + "to let tavo move it, add this line to ~/.mkshrc:  . '@/tavo.sh'"},
+        Case{"/usr/bin/yash", {"C:\\SRC"}, {"ENV=/etc/unread"},
+             stays + "to let tavo move it, add this line to ~/.yashrc:  . '@/tavo.sh'"},
+        // A source tree's elvish module is not on elvish's path: it is linked there first.
+        Case{"/usr/bin/elvish", {"C:\\SRC"}, {},
+             stays + "to let tavo move it, put the module on elvish's path:  mkdir -p ~/.config/elvish/lib; "
+                     "ln -s '@/tavo.elv' ~/.config/elvish/lib/  and add this line to ~/.config/elvish/rc.elv:  use tavo"},
+        Case{"/usr/bin/elvish", {"C:\\SRC"}, {"XDG_CONFIG_HOME=/etc/it's"},
+             stays + "to let tavo move it, put the module on elvish's path:  mkdir -p '/etc/it''s/elvish/lib'; "
+                     "ln -s '@/tavo.elv' '/etc/it''s/elvish/lib'/  and add this line to /etc/it's/elvish/rc.elv:  use tavo"},
+        Case{"/usr/bin/xonsh", {"C:\\SRC"}, {}, stays + "to let tavo move it, add this line to ~/.xonshrc:  source '@/tavo.xsh'"},
+        // Another shell, or a $SHELL that names none: where the files are.
+        Case{"/bin/tcsh", {"C:\\SRC"}, {}, stays + other},
+        Case{"", {"C:\\SRC"}, {}, stays + other},
+        Case{"/usr/bin/", {"C:\\SRC"}, {}, stays + other},
+        Case{"/usr/bin/fish\x1b[2J", {"C:\\SRC"}, {}, stays + other},
+        Case{"fish", {"C:\\SRC"}, {},
+             stays + "to let tavo move it, add this line to ~/.config/fish/config.fish:  source '@/tavo.fish'"},
         // Nothing to say: no move, a failed change, a shell function's hand-off file.
         Case{"/bin/bash", {}, {}, ""}, Case{"/bin/bash", {"C:\\NOPE"}, {}, ""},
         Case{"/bin/bash", {"C:\\SRC"}, {"TAVO_CD_FILE=/dev/null"}, ""}));

@@ -46,6 +46,29 @@ for line in "    . '$prefix/share/tavo/tavo.bash'" "    source '$prefix/share/ta
     grep -qxF -- "$line" <<<"$help" || fail "--help lacks the line [$line]: $help"
 done
 
+# The user's shell ($SHELL) comes first, with its own file and line for the installed copy:
+# one row per shell, as SHELL|more environment|the lines its entry starts with.
+while IFS='|' read -r shell more expected; do
+    more=${more//@/$prefix/share} expected=${expected//@/$prefix/share}
+    help=$(cd / && env -u ENV -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work" SHELL="$shell" \
+        XDG_DATA_DIRS=/nonexistent ${more:+"$more"} "$prefix/bin/tavo" --help 2>&1)
+    entry=$(sed -n '/^Only the shell function/{n;p;n;p;n;p;n;p}' <<<"$help")
+    expected=${expected//\\n/$'\n'}
+    [ "${entry:0:${#expected}}" = "$expected" ] || fail "--help for SHELL=$shell $more: [$entry], not [$expected]"
+done <<'ROWS'
+/bin/dash||  in ~/.profile (login shells) or the file ENV names:\n    . '@/tavo/tavo.sh'\n  in ~/.bashrc:
+/usr/bin/ksh93|ENV=$HOME/.shinit|  in $HOME/.shinit:\n    . '@/tavo/tavo.sh'\n  in ~/.bashrc:
+/usr/bin/xonsh||  in ~/.xonshrc:\n    source '@/tavo/tavo.xsh'\n  in ~/.bashrc:
+/usr/bin/elvish|XDG_DATA_DIRS=/usr/share:@|  in ~/.config/elvish/rc.elv:\n    use tavo\n  in ~/.bashrc:
+/usr/bin/elvish||  once:\n    mkdir -p ~/.config/elvish/lib; ln -s '@/tavo/tavo.elv' ~/.config/elvish/lib/\n  in ~/.config/elvish/rc.elv:
+/bin/tcsh||  in ~/.bashrc:\n    . '@/tavo/tavo.bash'\n  in ~/.zshrc:
+ROWS
+# On elvish's path (XDG_DATA_DIRS), the installed module is what `use tavo` loads.
+if command -v elvish >/dev/null; then
+    loaded=$(HOME="$work" XDG_DATA_DIRS="$prefix/share" timeout 20 elvish -norc -c 'use tavo; echo $tavo:tavo~' 2>&1)
+    [[ $loaded == "<closure "* ]] || fail "elvish's use tavo with the installed module: $loaded"
+fi
+
 # The man page: rendered by man with groff's warnings on, nothing on the error stream, and
 # every section there.
 if command -v man >/dev/null; then

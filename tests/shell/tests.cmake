@@ -19,3 +19,6 @@ tavo_shell_tests(shell_habits ${CMAKE_CURRENT_LIST_DIR}/habits_test.sh bash zsh 
 # The hand-off file of tavo.sh when a link or another user's file takes its name.
 tavo_shell_tests(shell_handoff_hostile ${CMAKE_CURRENT_LIST_DIR}/handoff_hostile_test.sh
                  dash ksh mksh yash busybox bash-posix)
+# The line --help gives each shell, run in that shell, for a folder with a hostile name.
+tavo_shell_tests(shell_load_line ${CMAKE_CURRENT_LIST_DIR}/load_line_test.sh
+                 bash zsh fish dash ksh mksh yash posh busybox elvish xonsh)

@@ -277,7 +277,7 @@ void print_linux_forms()
     if (manual.empty())
         std::printf("\nThe manual: man tavo\n");
     else
-        std::printf("\nTAVO.TXT is %s (also: man tavo)\n", manual.c_str());
+        std::printf("\nTAVO.TXT is %s (also: man tavo)\n", codepage::shown(manual).c_str());
     std::fflush(stdout);
 }
 

@@ -83,12 +83,7 @@ batch=$dos_root/RUN.BAT
     printf '@echo off\r\n'
     printf 'PATH C:\\BIN;Z:\\\r\n'
     while IFS='|' read -r name dir history keys args; do
-        [ "$dir" = "-" ] || printf 'C:\r\ncd %s\r\n' "$dir"
-        case $history in
-        -) ;;
-        none) printf 'if exist C:\\TAVO.DAT del C:\\TAVO.DAT\r\n' ;;
-        *) printf 'copy C:\\FIX\\%s.DAT C:\\TAVO.DAT > NUL\r\n' "$history" ;;
-        esac
+        batch_scenario_state "copy" "$dir" "$history"
         [ -z "$keys" ] || printf 'C:\\KEYS.EXE %s\r\n' "$keys"
         printf 'C:\\TAVO.EXE %s > C:\\R\\%s.OUT\r\n' "$args" "$name"
         # DOSBox opens the file of a redirection on an `if` line even when the test fails,
@@ -98,8 +93,7 @@ batch=$dos_root/RUN.BAT
             printf 'if errorlevel %d set RC=%d\r\n' "$n" "$n"
         done
         printf 'echo %%RC%% > C:\\R\\%s.RC\r\n' "$name"
-        printf 'cd > C:\\R\\%s.CD\r\n' "$name"
-        printf 'if exist C:\\TAVO.DAT copy C:\\TAVO.DAT C:\\R\\%s.DAT > NUL\r\n' "$name"
+        batch_scenario_results "copy" "$name"
     done <<< "$scenarios"
     printf 'echo done > C:\\R\\DONE.TXT\r\n'
 } > "$batch"

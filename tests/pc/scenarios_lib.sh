@@ -217,3 +217,22 @@ report_scenarios() {
     fi
     echo "$count scenarios: $1 and the emulated build agree"
 }
+
+# ---- The other build's batch file ----------------------------------------------------------
+# The lines (CR LF) that put C: in a scenario's state before its run: its directory and its
+# history. COPY is the batch interpreter's copy ("copy"; "copy /y" for cmd.exe, which asks
+# before replacing a file). Usage: batch_scenario_state COPY DIR HISTORY
+batch_scenario_state() {
+    [ "$2" = "-" ] || printf 'C:\r\ncd %s\r\n' "$2"
+    case $3 in
+    -) ;;
+    none) printf 'if exist C:\\TAVO.DAT del C:\\TAVO.DAT\r\n' ;;
+    *) printf '%s C:\\FIX\\%s.DAT C:\\TAVO.DAT > NUL\r\n' "$1" "$3" ;;
+    esac
+}
+# The lines after the run that leave NAME.CD and NAME.DAT in C:\R for compare_scenarios.
+# Usage: batch_scenario_results COPY NAME
+batch_scenario_results() {
+    printf 'cd > C:\\R\\%s.CD\r\n' "$2"
+    printf 'if exist C:\\TAVO.DAT %s C:\\TAVO.DAT C:\\R\\%s.DAT > NUL\r\n' "$1" "$2"
+}

@@ -63,16 +63,10 @@ batch=$win_root/RUN.CMD
     printf '@echo off\r\n'
     printf 'set "PATH=C:\\BIN;%%PATH%%"\r\n'
     while IFS='|' read -r name dir history keys args; do
-        [ "$dir" = "-" ] || printf 'C:\r\ncd %s\r\n' "$dir"
-        case $history in
-        -) ;;
-        none) printf 'if exist C:\\TAVO.DAT del C:\\TAVO.DAT\r\n' ;;
-        *) printf 'copy /y C:\\FIX\\%s.DAT C:\\TAVO.DAT > NUL\r\n' "$history" ;;
-        esac
+        batch_scenario_state "copy /y" "$dir" "$history"
         printf 'call C:\\tavo.cmd %s > C:\\R\\%s.OUT\r\n' "$args" "$name"
         printf '> C:\\R\\%s.RC echo %%TAVO_STATUS%%\r\n' "$name"
-        printf 'cd > C:\\R\\%s.CD\r\n' "$name"
-        printf 'if exist C:\\TAVO.DAT copy /y C:\\TAVO.DAT C:\\R\\%s.DAT > NUL\r\n' "$name"
+        batch_scenario_results "copy /y" "$name"
     done <<< "$scenarios"
     printf 'echo done> C:\\R\\DONE.TXT\r\n'
 } > "$batch"

@@ -1,5 +1,6 @@
-// Console output and the ways out of the program: the exit routines, the terminal given
-// back, and the hand-off of the final directories to the shell function.
+// Console output and the end of the ways out of the program (exit_routines.cpp has the
+// exit routines): the terminal given back, and the hand-off of the final directories to
+// the shell function.
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,15 +14,12 @@
 #include "drives.h"
 #include "handoff.h"
 #include "notes.h"
+#include "over_host.h"
 #include "terminal.h"
 
 namespace dos {
 namespace {
 
-constexpr int routine_slots = 32;  // as many as the C run-time library of DOS keeps
-void (*routines[routine_slots])();
-int routine_count = 0;
-bool ending = false;
 bool line_open = false;  // standard output ends in the middle of a line
 
 // Console output held back (hold_console_output): a run that succeeds shows none of it, one
@@ -74,6 +72,8 @@ void release_held(int code)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+}  // namespace
+
 // A run that could not hand its directory to the shell has not done what it said: the
 // history may record a move the shell never makes. It is reported and, unless the run
 // already failed, ends with the status of a file that cannot be written.
@@ -96,8 +96,6 @@ void release_held(int code)
         boundary_reports().at_exit(code);
     ::_exit(code);
 }
-
-}  // namespace
 
 void hold_console_output() { holding = true; }
 
@@ -126,26 +124,5 @@ int printf(const char* format, ...)
     va_end(again);
     return length;
 }
-
-int atexit(void (*routine)())
-{
-    if (!routine || routine_count == routine_slots)
-        return -1;
-    routines[routine_count++] = routine;
-    return 0;
-}
-
-void exit(int code)
-{
-    // An exit routine that calls exit itself ends the program with the routines left.
-    if (!ending) {
-        ending = true;
-        while (routine_count > 0)
-            routines[--routine_count]();
-    }
-    finish(code);
-}
-
-void end_program(int code) { finish(code); }
 
 }  // namespace dos

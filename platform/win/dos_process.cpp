@@ -1,7 +1,8 @@
 // Programs and the ways out on Windows: the path-changer found as cmd.exe finds a command
-// and run with a hand-off file of its own, the exit routines, the hand-off of the final
-// directories to tavo.cmd, the critical-error interface over Windows' device errors, and
-// the heap.
+// and run with a hand-off file of its own, the end of every way out with the hand-off of
+// the final directories to tavo.cmd (platform/dos/exit_routines.cpp has the exit
+// routines), Windows' device errors as critical errors (platform/dos/critical_handler.cpp
+// asks the handler), and the heap.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,6 @@ namespace dos {
 namespace {
 
 // ---- Critical errors ----------------------------------------------------------------
-
-constexpr unsigned no_fault = 0xFFFF;  // an ordinary error, not a critical one
-HardErrorHandler hard_error_handler = nullptr;
 
 unsigned fault_code(int drive, bool write, DWORD error)
 {
@@ -41,39 +39,7 @@ unsigned fault_code(int drive, bool write, DWORD error)
     }
 }
 
-[[noreturn]] void default_answer(unsigned device_status, unsigned code)
-{
-    const char* what = code == critical_not_ready       ? "Not ready"
-                       : code == critical_write_protect ? "Write protect error"
-                       : code == critical_write_fault   ? "Write fault error"
-                                                        : "Read fault error";
-    std::fprintf(stderr, "%s %s drive %c\n", what,
-                 device_status & critical_write_bit ? "writing" : "reading",
-                 char('A' + (device_status & 0xFF)));
-    end_program(exit_hardware_error);
-}
-
-int ask_handler(int drive, bool write, unsigned code)
-{
-    unsigned device_status = unsigned(drive - 1) & 0xFF;
-    if (write)
-        device_status |= critical_write_bit;
-    if (hard_error_handler == nullptr)
-        default_answer(device_status, code);
-    try {
-        hard_error_handler(device_status, code, nullptr);
-    } catch (const HardResume& resume) {
-        return resume.reply;
-    }
-    return hard_end_program;
-}
-
 // ---- Exit ---------------------------------------------------------------------------
-
-constexpr int routine_slots = 32;
-void (*routines[routine_slots])();
-int routine_count = 0;
-bool ending = false;
 
 std::wstring environment(const wchar_t* name)
 {
@@ -277,25 +243,17 @@ void take_changer_directories(const std::wstring& file_name)
 
 // ---- Critical errors ----------------------------------------------------------------
 
-void _harderr(HardErrorHandler handler) { hard_error_handler = handler; }
-
-void _hardresume(int reply) { throw HardResume{reply}; }
-
-int device_call(int drive, bool write, const std::function<int()>& operation)
+unsigned device_attempt(int drive, bool write, const std::function<int()>& operation,
+                        int& result)
 {
-    for (;;) {
-        int result = operation();
-        if (result >= 0)
-            return result;
-        DWORD error = GetLastError();
-        unsigned code = fault_code(drive, write, error);
-        if (code == no_fault) {
-            SetLastError(error);
-            return result;
-        }
-        if (ask_handler(drive, write, code) != hard_retry)
-            end_program(exit_hardware_error);
-    }
+    result = operation();
+    if (result >= 0)
+        return no_fault;
+    DWORD error = GetLastError();
+    unsigned code = fault_code(drive, write, error);
+    if (code == no_fault)
+        SetLastError(error);
+    return code;
 }
 
 // ---- Console, processes and exit ----------------------------------------------------
@@ -396,27 +354,6 @@ int spawnlp(int, const char* name, ...)
     DeleteFileW(handoff);
     return int(status);
 }
-
-int atexit(void (*routine)())
-{
-    if (!routine || routine_count == routine_slots)
-        return -1;
-    routines[routine_count++] = routine;
-    return 0;
-}
-
-void exit(int code)
-{
-    // An exit routine that calls exit itself ends the program with the routines left.
-    if (!ending) {
-        ending = true;
-        while (routine_count > 0)
-            routines[--routine_count]();
-    }
-    finish(code);
-}
-
-void end_program(int code) { finish(code); }
 
 void finish(int code)
 {

@@ -8,6 +8,7 @@
 
 #include "dos.h"
 #include "emulated.h"
+#include "over_host.h"
 
 namespace dos {
 
@@ -52,8 +53,5 @@ void console_shutdown();
 // Console output: `bytes` of code-page text to standard output, line ends as CR LF.
 void console_write(const std::string& bytes);
 void console_end_line();
-
-// ---- Start-up and the hand-off (dos_process.cpp) -------------------------------------
-[[noreturn]] void finish(int code);
 
 }  // namespace dos

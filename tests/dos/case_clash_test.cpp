@@ -28,56 +28,6 @@ using namespace std::chrono_literals;
 const std::string banner =
     std::string("TAVO ") + TAVO_VERSION + " - change drive and directory, and back again";
 
-// Waits for `child` until `deadline`, then kills it. The wait status, or -1 past the deadline.
-int wait_until(pid_t child, std::chrono::steady_clock::time_point deadline)
-{
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child)
-            return status;
-        if (done < 0 && errno != EINTR)
-            return -1;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);  // SIGKILL cannot be caught: this returns
-            return -1;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-}
-
-// Runs a program with exactly `environment` in `cwd`, both streams caught, for at most 20 s.
-Finished run_bounded(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& cwd, const std::vector<std::string>& environment)
-{
-    char out_name[] = "/tmp/tavo-out.XXXXXX", err_name[] = "/tmp/tavo-err.XXXXXX";
-    const int out = ::mkstemp(out_name), err = ::mkstemp(err_name);
-    const ExecLine line(program, arguments, environment);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        if (::chdir(cwd.c_str()) != 0)
-            ::_exit(120);
-        ::execve(line.program(), line.argv(), line.envp());
-        ::_exit(121);
-    }
-    ::close(out);
-    ::close(err);
-    const int status = wait_until(child, std::chrono::steady_clock::now() + 20s);
-    Finished run;
-    run.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output = read_file(out_name);
-    run.errors = read_file(err_name);
-    ::unlink(out_name);
-    ::unlink(err_name);
-    return run;
-}
-
 // A throwaway local user, made for one test and removed after it, even when the test fails.
 class OtherUser {
 public:
@@ -191,7 +141,7 @@ protected:
     Finished tavo(const std::vector<std::string>& arguments, const std::string& cwd = "d")
     {
         ::unlink(tree.path("handoff").c_str());
-        return run_bounded(TAVO_PROGRAM, arguments, tree.path(cwd), environment());
+        return run_program(TAVO_PROGRAM, arguments, tree.path(cwd), environment());
     }
     std::string goes_to() const
     {

@@ -74,15 +74,7 @@ cp "$dos_dir/KEYS.EXE" "$dos_root/WORK/GAMMA/PCHG.EXE"
 printf '@echo off\r\ncd \\\r\n' > "$dos_root/WORK/BETA/X.BAT"
 printf 'Not a program.\r\n' > "$dos_root/WORK/BETA/X.TXT"
 cp "$dos_root/WORK/BETA/X.TXT" "$dos_root/WORK/BETA/X"
-printf '#!/bin/sh\nexit 1\n' > "$host_root/WORK/ALPHA/pchg"
-cat > "$host_root/BIN/pchg" << 'SCRIPT'
-#!/bin/sh
-# The host's path-changer: the directory named by "C:NAME", relative to the current one.
-[ -n "${1:-}" ] || exit 2
-cd "${1#?:}" 2> /dev/null || exit 1
-pwd > "$TAVO_CD_FILE"
-SCRIPT
-chmod +x "$host_root/BIN/pchg" "$host_root/WORK/ALPHA/pchg"
+make_host_changers "$host_root"
 mkdir -p "$dos_root/R"
 
 # ---- DOS: one batch file for all scenarios ---------------------------------------------
@@ -91,12 +83,7 @@ batch=$dos_root/RUN.BAT
     printf '@echo off\r\n'
     printf 'PATH C:\\BIN;Z:\\\r\n'
     while IFS='|' read -r name dir history keys args; do
-        [ "$dir" = "-" ] || printf 'C:\r\ncd %s\r\n' "$dir"
-        case $history in
-        -) ;;
-        none) printf 'if exist C:\\TAVO.DAT del C:\\TAVO.DAT\r\n' ;;
-        *) printf 'copy C:\\FIX\\%s.DAT C:\\TAVO.DAT > NUL\r\n' "$history" ;;
-        esac
+        batch_scenario_state "copy" "$dir" "$history"
         [ -z "$keys" ] || printf 'C:\\KEYS.EXE %s\r\n' "$keys"
         printf 'C:\\TAVO.EXE %s > C:\\R\\%s.OUT\r\n' "$args" "$name"
         # DOSBox opens the file of a redirection on an `if` line even when the test fails,
@@ -106,8 +93,7 @@ batch=$dos_root/RUN.BAT
             printf 'if errorlevel %d set RC=%d\r\n' "$n" "$n"
         done
         printf 'echo %%RC%% > C:\\R\\%s.RC\r\n' "$name"
-        printf 'cd > C:\\R\\%s.CD\r\n' "$name"
-        printf 'if exist C:\\TAVO.DAT copy C:\\TAVO.DAT C:\\R\\%s.DAT > NUL\r\n' "$name"
+        batch_scenario_results "copy" "$name"
     done <<< "$scenarios"
     printf 'echo done > C:\\R\\DONE.TXT\r\n'
 } > "$batch"
@@ -124,73 +110,19 @@ fi
 run_host_scenarios "$host_tavo" "$host_root" "$host_d" "$results" "$pty_run" "$work"
 
 # ---- The comparison --------------------------------------------------------------------
-failures=0
-fail() {
-    echo "FAIL $1: $2"
-    failures=$((failures + 1))
-}
-dos_text() { tr -d '\r' < "$dos_root/R/$1" | sed 's/ *$//'; }
-
-while IFS='|' read -r name dir history keys args; do
-    dos_rc=$(dos_text "$name.RC")
-    host_rc=$(cat "$results/$name.RC")
-    dos_cd=$(dos_text "$name.CD")
-    host_cd=$(cat "$results/$name.CD")
-    if [ "$name" = SEARCH ]; then
-        # DOS found the failing PCHG.EXE in the current directory; the host used PATH's.
-        grep -q "Program's return code = 1" "$dos_root/R/SEARCH.OUT" ||
-            fail SEARCH "DOS did not run the program of the current directory"
-        [ "$dos_rc" = 3 ] && [ "$dos_cd" = 'C:\WORK\ALPHA' ] ||
-            fail SEARCH "DOS: status $dos_rc, directory $dos_cd"
-        [ "$host_rc" = 0 ] && [ "$host_cd" = 'C:\WORK\ALPHA\SUB' ] ||
-            fail SEARCH "host: status $host_rc, directory $host_cd"
-        continue
-    fi
-    if ! diff <(dos_text "$name.OUT") "$results/$name.OUT" > "$work/diff"; then
-        fail "$name" "standard output differs (< DOS, > host)"
-        cat "$work/diff"
-    fi
-    [ "$dos_rc" = "$host_rc" ] || fail "$name" "exit status: DOS $dos_rc, host $host_rc"
-    [ "$dos_cd" = "$host_cd" ] || fail "$name" "directory: DOS $dos_cd, host $host_cd"
-    if [ -f "$dos_root/R/$name.DAT" ] || [ -f "$results/$name.DAT" ]; then
-        cmp "$dos_root/R/$name.DAT" "$results/$name.DAT" ||
-            fail "$name" "C:\\TAVO.DAT differs"
-    fi
-done <<< "$scenarios"
-
-# A few facts of the scenarios themselves, so that two builds wrong in the same way fail.
-[ "$(dos_text SELECT.CD)" = 'C:\WORK\BETA' ] || fail SELECT "Down, Enter did not choose BETA"
-[ "$(dos_text SELESC.CD)" = 'C:\WORK' ] || fail SELESC "Esc changed the directory"
-[ "$(dos_text FIRST.CD)" = 'C:\WORK\BETA' ] || fail FIRST "did not change to BETA"
-[ "$(dos_text NOBACK.RC)" = 2 ] || fail NOBACK "exit status is not 2"
-[ "$(dos_text SHORTB.RC)" = 6 ] || fail SHORTB "exit status is not 6"
-[ "$(dos_text NULB.CD)" = 'C:\WORK\BETA' ] || fail NULB "/B did not reach the second line"
-[ "$(tr -d '\r' < "$dos_root/R/NULREC.DAT" | tr '\0' '@' | sed -n 4p)" = 'C:\WORK\AL@PHA' ] ||
-    fail NULREC "the line with a NUL byte was not kept whole"
-[ "$(dos_text FULL.DAT | head -1)" = '23 1' ] || fail FULL "the header is not 23 1"
-[ "$(dos_text FULL.DAT | sed -n 2,3p | tr '\n' ' ')" = 'C:\WORK\BETA C:\WORK\ALPHA ' ] ||
-    fail FULL "the new directories are not on top"
-[ "$(dos_text FULLB.CD)" = 'C:\WORK\ALPHA' ] || fail FULLB "not back at the first entry"
-grep -q 'Calling path-changer PCHG' "$dos_root/R/CHANGER.OUT" || fail CHANGER "no call shown"
-[ "$(dos_text CHANGER.CD)" = 'C:\WORK\ALPHA' ] || fail CHANGER "PCHG did not change"
-[ "$(dos_text TOD.CD)" = 'D:\DATA' ] || fail TOD "not on drive D:"
-[ "$(dos_text TOC.CD)" = 'C:\WORK\ALPHA' ] || fail TOC "C: did not keep its directory"
-[ "$(dos_text BACKD.CD)" = 'D:\DATA' ] || fail BACKD "not back on drive D:"
-[ "$(dos_text COMEXE.CD)" = 'C:\WORK\GAMMA\SUB' ] || fail COMEXE "PCHG.COM was not the one run"
+facts+='
+COMEXE.CD|C:\WORK\GAMMA\SUB|PCHG.COM was not the one run
+BLANKB.CD|C:\WORK\BETA|the trailing blank was not dropped
+DEEP64.RC|0|exit status is not 0
+DEEP67.RC|0|exit status is not 0
+DEEP68.RC|0|exit status is not 0
+DEEP76.RC|0|exit status is not 0
+DEEP80.RC|0|exit status is not 0'
+compare_scenarios DOS "$dos_root/R" "$results" "$work"
 for name in CHGBAT CHGTXT CHGDOT; do
-    [ "$(dos_text $name.RC)" = 3 ] && ! grep -q "return code" "$dos_root/R/$name.OUT" ||
+    [ "$(build_text "$dos_root/R/$name.RC")" = 3 ] && ! grep -q "return code" "$dos_root/R/$name.OUT" ||
         fail $name "not refused as a path-changer that cannot be run"
 done
-[ "$(dos_text BLANKB.CD)" = 'C:\WORK\BETA' ] || fail BLANKB "the trailing blank was not dropped"
-for name in DEEP64 DEEP67 DEEP68 DEEP76 DEEP80; do
-    [ "$(dos_text $name.RC)" = 0 ] || fail $name "exit status is not 0"
-done
-[ "$(dos_text TODEEP68.DAT | sed -n 2p)" = 'C:\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\LEVEL08\A' ] ||
+[ "$(build_text "$dos_root/R/TODEEP68.DAT" | sed -n 2p)" = 'C:\LEVEL01\LEVEL02\LEVEL03\LEVEL04\LEVEL05\LEVEL06\LEVEL07\LEVEL08\A' ] ||
     fail TODEEP68 "the new directory is not recorded whole"
-
-count=$(grep -c . <<< "$scenarios")
-if [ "$failures" -gt 0 ]; then
-    echo "$failures differences in $count scenarios"
-    exit 1
-fi
-echo "$count scenarios: TAVO.EXE in DOSBox and the emulated build agree"
+report_scenarios "TAVO.EXE in DOSBox"

@@ -116,3 +116,123 @@ run_host_scenarios() {
         [ ! -f "$host_root/TAVO.DAT" ] || cp "$host_root/TAVO.DAT" "$results/$name.DAT"
     done <<< "$scenarios"
 }
+
+# The emulated build's path-changers below HOST_ROOT: BIN/pchg changes to the directory
+# named by "C:NAME", relative to the current one, and writes it to its TAVO_CD_FILE; the
+# pchg of \WORK\ALPHA fails, for SEARCH (the host never looks there). Usage:
+# make_host_changers HOST_ROOT
+make_host_changers() {
+    printf '#!/bin/sh\nexit 1\n' > "$1/WORK/ALPHA/pchg"
+    cat > "$1/BIN/pchg" << 'SCRIPT'
+#!/bin/sh
+# The host's path-changer: the directory named by "C:NAME", relative to the current one.
+[ -n "${1:-}" ] || exit 2
+cd "${1#?:}" 2> /dev/null || exit 1
+pwd > "$TAVO_CD_FILE"
+SCRIPT
+    chmod +x "$1/BIN/pchg" "$1/WORK/ALPHA/pchg"
+}
+
+# ---- The comparison ----------------------------------------------------------------------
+failures=0
+fail() {
+    echo "FAIL $1: $2"
+    failures=$((failures + 1))
+}
+# A result file of the other build as the host's: CRs and the blanks that end a line dropped.
+build_text() { tr -d '\r' < "$1" | sed 's/ *$//'; }
+
+# Facts of the scenarios themselves, checked in the other build's results wherever the
+# scenario ran, so that two builds wrong in the same way fail. A script adds rows of its own
+# scenarios. Rows: the result file|what it holds|the fault when it holds anything else.
+facts='SELECT.CD|C:\WORK\BETA|Down, Enter did not choose BETA
+SELESC.CD|C:\WORK|Esc changed the directory
+FIRST.CD|C:\WORK\BETA|did not change to BETA
+NOBACK.RC|2|exit status is not 2
+SHORTB.RC|6|exit status is not 6
+NULB.CD|C:\WORK\BETA|/B did not reach the second line
+FULLB.CD|C:\WORK\ALPHA|not back at the first entry
+CHANGER.CD|C:\WORK\ALPHA|PCHG did not change
+TOD.CD|D:\DATA|not on drive D:
+TOC.CD|C:\WORK\ALPHA|C: did not keep its directory
+BACKD.CD|D:\DATA|not back on drive D:'
+
+# Compares each scenario's results of the other build (NAME.OUT, .RC, .CD and .DAT in
+# BUILD_RESULTS, as its batch file left them) with the emulated build's in RESULTS: standard
+# output, the exit status, the directory afterwards and C:\TAVO.DAT byte for byte; SEARCH
+# is checked as a difference. Then the facts. BUILD names the other build in messages.
+# Usage: compare_scenarios BUILD BUILD_RESULTS RESULTS WORK
+compare_scenarios() {
+    local build=$1 other=$2 results=$3 work=$4
+    local name dir history keys args other_rc host_rc other_cd host_cd file expected fault
+    while IFS='|' read -r name dir history keys args; do
+        other_rc=$(build_text "$other/$name.RC")
+        host_rc=$(cat "$results/$name.RC")
+        other_cd=$(build_text "$other/$name.CD")
+        host_cd=$(cat "$results/$name.CD")
+        if [ "$name" = SEARCH ]; then
+            # The other build found the failing path-changer of the current directory; the
+            # host used PATH's.
+            grep -q "Program's return code = 1" "$other/SEARCH.OUT" ||
+                fail SEARCH "$build did not run the program of the current directory"
+            [ "$other_rc" = 3 ] && [ "$other_cd" = 'C:\WORK\ALPHA' ] ||
+                fail SEARCH "$build: status $other_rc, directory $other_cd"
+            [ "$host_rc" = 0 ] && [ "$host_cd" = 'C:\WORK\ALPHA\SUB' ] ||
+                fail SEARCH "host: status $host_rc, directory $host_cd"
+            continue
+        fi
+        if ! diff <(build_text "$other/$name.OUT") "$results/$name.OUT" > "$work/diff"; then
+            fail "$name" "standard output differs (< $build, > host)"
+            cat "$work/diff"
+        fi
+        [ "$other_rc" = "$host_rc" ] || fail "$name" "exit status: $build $other_rc, host $host_rc"
+        [ "$other_cd" = "$host_cd" ] || fail "$name" "directory: $build $other_cd, host $host_cd"
+        if [ -f "$other/$name.DAT" ] || [ -f "$results/$name.DAT" ]; then
+            cmp "$other/$name.DAT" "$results/$name.DAT" ||
+                fail "$name" "C:\\TAVO.DAT differs"
+        fi
+    done <<< "$scenarios"
+
+    while IFS='|' read -r file expected fault; do
+        name=${file%.*}
+        grep -q "^$name|" <<< "$scenarios" || continue
+        [ "$(build_text "$other/$file")" = "$expected" ] || fail "$name" "$fault"
+    done <<< "$facts"
+    [ "$(tr -d '\r' < "$other/NULREC.DAT" | tr '\0' '@' | sed -n 4p)" = 'C:\WORK\AL@PHA' ] ||
+        fail NULREC "the line with a NUL byte was not kept whole"
+    [ "$(build_text "$other/FULL.DAT" | head -1)" = '23 1' ] || fail FULL "the header is not 23 1"
+    [ "$(build_text "$other/FULL.DAT" | sed -n 2,3p | tr '\n' ' ')" = 'C:\WORK\BETA C:\WORK\ALPHA ' ] ||
+        fail FULL "the new directories are not on top"
+    grep -q 'Calling path-changer PCHG' "$other/CHANGER.OUT" || fail CHANGER "no call shown"
+}
+
+# The outcome: exit status 1 after any failure, else a line that BUILD and the emulated
+# build agree. Usage: report_scenarios BUILD
+report_scenarios() {
+    local count
+    count=$(grep -c . <<< "$scenarios")
+    if [ "$failures" -gt 0 ]; then
+        echo "$failures differences in $count scenarios"
+        exit 1
+    fi
+    echo "$count scenarios: $1 and the emulated build agree"
+}
+
+# ---- The other build's batch file ----------------------------------------------------------
+# The lines (CR LF) that put C: in a scenario's state before its run: its directory and its
+# history. COPY is the batch interpreter's copy ("copy"; "copy /y" for cmd.exe, which asks
+# before replacing a file). Usage: batch_scenario_state COPY DIR HISTORY
+batch_scenario_state() {
+    [ "$2" = "-" ] || printf 'C:\r\ncd %s\r\n' "$2"
+    case $3 in
+    -) ;;
+    none) printf 'if exist C:\\TAVO.DAT del C:\\TAVO.DAT\r\n' ;;
+    *) printf '%s C:\\FIX\\%s.DAT C:\\TAVO.DAT > NUL\r\n' "$1" "$3" ;;
+    esac
+}
+# The lines after the run that leave NAME.CD and NAME.DAT in C:\R for compare_scenarios.
+# Usage: batch_scenario_results COPY NAME
+batch_scenario_results() {
+    printf 'cd > C:\\R\\%s.CD\r\n' "$2"
+    printf 'if exist C:\\TAVO.DAT %s C:\\TAVO.DAT C:\\R\\%s.DAT > NUL\r\n' "$1" "$2"
+}

@@ -84,12 +84,8 @@ tavo ~/src; printf '%s' $PWD >$OUT/host_home
 BODY
     ;;
 elvish)
-    mkdir -p "$work/config/elvish/lib"
-    ln -s -- "$work/tree/shell/tavo.elv" "$work/config/elvish/lib/tavo.elv"
-    cat >"$script" <<'BODY'
-use tavo
-var tavo~ = $tavo:tavo~
-fn status {|@a| try { tavo $@a > /dev/null; put 0 } catch e { put $e[reason][exit-status] } }
+    elvish_prelude >"$script"
+    cat >>"$script" <<'BODY'
 ls -A $E:TMPDIR > $E:OUT/before_first
 cd $E:C
 tavo 'C:\SRC'; print $pwd > $E:OUT/first

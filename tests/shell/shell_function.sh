@@ -86,13 +86,8 @@ TAVO_DRIVES='C=oops' tavo 'D:\WORK'; echo $status >$OUT/map; printf '%s' $PWD >$
 BODY
     ;;
 elvish)
-    # A module on elvish's path (a link to the source tree's file); a failure is an exception.
-    mkdir -p "$work/config/elvish/lib"
-    ln -s -- "$work/tree/shell/tavo.elv" "$work/config/elvish/lib/tavo.elv"
-    cat >"$script" <<'BODY'
-use tavo
-var tavo~ = $tavo:tavo~
-fn status {|@a| try { tavo $@a > /dev/null; put 0 } catch e { put $e[reason][exit-status] } }
+    elvish_prelude >"$script"
+    cat >>"$script" <<'BODY'
 cd $E:C; tavo /B; print $pwd > $E:OUT/back
 BODY
     for i in "${!names[@]}"; do

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos.h"
@@ -93,19 +97,39 @@ struct Finished {
     std::string output, errors;
 };
 
-// Runs a program with exactly `environment`, in `cwd`, and catches both output streams.
+// Waits for `child` until `deadline`, then kills it. The wait status, or -1 past the deadline.
+inline int wait_until(pid_t child, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return status;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);  // SIGKILL cannot be caught: this returns
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Runs a program with exactly `environment` in `cwd`, both streams caught, for at most 20 s
+// (status -1 when it was killed then).
 inline Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
                             const std::string& cwd, const std::vector<std::string>& environment)
 {
     char out_name[] = "/tmp/tavo-out.XXXXXX", err_name[] = "/tmp/tavo-err.XXXXXX";
-    int out = ::mkstemp(out_name), err = ::mkstemp(err_name);
+    const int out = ::mkstemp(out_name), err = ::mkstemp(err_name);
     const ExecLine line(program, arguments, environment);
     std::fflush(nullptr);
-    pid_t child = ::fork();
+    const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(out, 1);
         ::dup2(err, 2);
-        int null = ::open("/dev/null", O_RDONLY);
+        const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, 0);
         if (::chdir(cwd.c_str()) != 0)
             ::_exit(120);
@@ -114,10 +138,9 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
     }
     ::close(out);
     ::close(err);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = wait_until(child, std::chrono::steady_clock::now() + std::chrono::seconds(20));
     Finished run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = read_file(out_name);
     run.errors = read_file(err_name);
     ::unlink(out_name);

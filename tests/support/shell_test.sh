@@ -31,3 +31,17 @@ expect() {  # expect FILE TEXT WHAT: $OUT/FILE holds TEXT (one final newline asi
         failures=$((failures + 1))
     fi
 }
+
+# elvish: links the function under test ($work/tree/shell/tavo.elv) onto elvish's module
+# path, $work/config (the test runs elvish with XDG_CONFIG_HOME there), and prints a script's
+# first lines: the module's function as `tavo`, and `status`, a run's exit status (elvish
+# makes a failure an exception).
+elvish_prelude() {
+    mkdir -p "$work/config/elvish/lib"
+    ln -s -- "$work/tree/shell/tavo.elv" "$work/config/elvish/lib/tavo.elv"
+    cat <<'PRELUDE'
+use tavo
+var tavo~ = $tavo:tavo~
+fn status {|@a| try { tavo $@a > /dev/null; put 0 } catch e { put $e[reason][exit-status] } }
+PRELUDE
+}

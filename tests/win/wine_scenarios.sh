@@ -54,15 +54,7 @@ printf '@echo off\r\nif not exist "%%~1\\" exit /b 1\r\ncd /d "%%~1"\r\n> "%%TAV
 # In the current directory of SEARCH: a path-changer of the same name that fails. Windows
 # runs it; the host never looks there.
 printf '@exit /b 1\r\n' > "$win_root/WORK/ALPHA/PCHG.CMD"
-printf '#!/bin/sh\nexit 1\n' > "$host_root/WORK/ALPHA/pchg"
-cat > "$host_root/BIN/pchg" << 'SCRIPT'
-#!/bin/sh
-# The host's path-changer: the directory named by "C:NAME", relative to the current one.
-[ -n "${1:-}" ] || exit 2
-cd "${1#?:}" 2> /dev/null || exit 1
-pwd > "$TAVO_CD_FILE"
-SCRIPT
-chmod +x "$host_root/BIN/pchg" "$host_root/WORK/ALPHA/pchg"
+make_host_changers "$host_root"
 mkdir -p "$win_root/R"
 
 # ---- Windows: one batch file for all scenarios -----------------------------------------
@@ -71,16 +63,10 @@ batch=$win_root/RUN.CMD
     printf '@echo off\r\n'
     printf 'set "PATH=C:\\BIN;%%PATH%%"\r\n'
     while IFS='|' read -r name dir history keys args; do
-        [ "$dir" = "-" ] || printf 'C:\r\ncd %s\r\n' "$dir"
-        case $history in
-        -) ;;
-        none) printf 'if exist C:\\TAVO.DAT del C:\\TAVO.DAT\r\n' ;;
-        *) printf 'copy /y C:\\FIX\\%s.DAT C:\\TAVO.DAT > NUL\r\n' "$history" ;;
-        esac
+        batch_scenario_state "copy /y" "$dir" "$history"
         printf 'call C:\\tavo.cmd %s > C:\\R\\%s.OUT\r\n' "$args" "$name"
         printf '> C:\\R\\%s.RC echo %%TAVO_STATUS%%\r\n' "$name"
-        printf 'cd > C:\\R\\%s.CD\r\n' "$name"
-        printf 'if exist C:\\TAVO.DAT copy /y C:\\TAVO.DAT C:\\R\\%s.DAT > NUL\r\n' "$name"
+        batch_scenario_results "copy /y" "$name"
     done <<< "$scenarios"
     printf 'echo done> C:\\R\\DONE.TXT\r\n'
 } > "$batch"
@@ -104,60 +90,6 @@ cmd_status=$?
 run_host_scenarios "$host_tavo" "$host_root" "$host_d" "$results" "$pty_run" "$work"
 
 # ---- The comparison --------------------------------------------------------------------
-failures=0
-fail() {
-    echo "FAIL $1: $2"
-    failures=$((failures + 1))
-}
-win_text() { tr -d '\r' < "$win_root/R/$1" | sed 's/ *$//'; }
-
-while IFS='|' read -r name dir history keys args; do
-    win_rc=$(win_text "$name.RC")
-    host_rc=$(cat "$results/$name.RC")
-    win_cd=$(win_text "$name.CD")
-    host_cd=$(cat "$results/$name.CD")
-    if [ "$name" = SEARCH ]; then
-        # Windows found the failing PCHG.CMD in the current directory; the host used PATH's.
-        grep -q "Program's return code = 1" "$win_root/R/SEARCH.OUT" ||
-            fail SEARCH "Windows did not run the program of the current directory"
-        [ "$win_rc" = 3 ] && [ "$win_cd" = 'C:\WORK\ALPHA' ] ||
-            fail SEARCH "Windows: status $win_rc, directory $win_cd"
-        [ "$host_rc" = 0 ] && [ "$host_cd" = 'C:\WORK\ALPHA\SUB' ] ||
-            fail SEARCH "host: status $host_rc, directory $host_cd"
-        continue
-    fi
-    if ! diff <(win_text "$name.OUT") "$results/$name.OUT" > "$work/diff"; then
-        fail "$name" "standard output differs (< Windows, > host)"
-        cat "$work/diff"
-    fi
-    [ "$win_rc" = "$host_rc" ] || fail "$name" "exit status: Windows $win_rc, host $host_rc"
-    [ "$win_cd" = "$host_cd" ] || fail "$name" "directory: Windows $win_cd, host $host_cd"
-    if [ -f "$win_root/R/$name.DAT" ] || [ -f "$results/$name.DAT" ]; then
-        cmp "$win_root/R/$name.DAT" "$results/$name.DAT" ||
-            fail "$name" "C:\\TAVO.DAT differs"
-    fi
-done <<< "$scenarios"
-
-# A few facts of the scenarios themselves, so that two builds wrong in the same way fail.
-[ "$(win_text FIRST.CD)" = 'C:\WORK\BETA' ] || fail FIRST "did not change to BETA"
-[ "$(win_text NOBACK.RC)" = 2 ] || fail NOBACK "exit status is not 2"
-[ "$(win_text SHORTB.RC)" = 6 ] || fail SHORTB "exit status is not 6"
-[ "$(win_text NULB.CD)" = 'C:\WORK\BETA' ] || fail NULB "/B did not reach the second line"
-[ "$(tr -d '\r' < "$win_root/R/NULREC.DAT" | tr '\0' '@' | sed -n 4p)" = 'C:\WORK\AL@PHA' ] ||
-    fail NULREC "the line with a NUL byte was not kept whole"
-[ "$(win_text FULL.DAT | head -1)" = '23 1' ] || fail FULL "the header is not 23 1"
-[ "$(win_text FULLB.CD)" = 'C:\WORK\ALPHA' ] || fail FULLB "not back at the first entry"
-grep -q 'Calling path-changer PCHG' "$win_root/R/CHANGER.OUT" || fail CHANGER "no call shown"
-[ "$(win_text CHANGER.CD)" = 'C:\WORK\ALPHA' ] || fail CHANGER "PCHG did not change"
-[ "$(win_text TOD.CD)" = 'D:\DATA' ] || fail TOD "not on drive D:"
-[ "$(win_text TOC.CD)" = 'C:\WORK\ALPHA' ] || fail TOC "C: did not keep its directory"
-[ "$(win_text BACKD.CD)" = 'D:\DATA' ] || fail BACKD "not back on drive D:"
-
+compare_scenarios Windows "$win_root/R" "$results" "$work"
 [ "$cmd_status" = 2 ] || fail CMDSTATUS "cmd /c tavo.cmd /B without a history: status $cmd_status, not 2"
-
-count=$(grep -c . <<< "$scenarios")
-if [ "$failures" -gt 0 ]; then
-    echo "$failures differences in $count scenarios"
-    exit 1
-fi
-echo "$count scenarios: tavo.exe under Wine and the emulated build agree"
+report_scenarios "tavo.exe under Wine"

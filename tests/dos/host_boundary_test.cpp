@@ -299,9 +299,11 @@ TEST_F(Boundary, HelpNamesTheUsersShellFirst)
             << (row.environment.empty() ? "no SHELL" : row.environment[0]);
         // Within 79 columns where no path is in the line.
         std::istringstream lines(result.output);
-        for (std::string line; std::getline(lines, line);)
-            if (line.find('/') == std::string::npos)
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find('/') == std::string::npos) {
                 EXPECT_LE(columns(line), 79u) << line;
+            }
+        }
     }
 }
 

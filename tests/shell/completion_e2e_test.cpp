@@ -119,14 +119,23 @@ protected:
     }
 };
 
+// Why a row cannot run here (its shell, or the bash-completion it loads, is not installed);
+// empty when it can.
+std::string missing(const Shell& shell)
+{
+    if (!fs::exists("/usr/bin/" + std::string(shell.name)) &&
+        !fs::exists("/bin/" + std::string(shell.name)))
+        return std::string(shell.name) + " is not installed";
+    if (shell.label && !fs::exists("/usr/share/bash-completion/bash_completion"))
+        return "bash-completion is not installed";
+    return "";
+}
+
 TEST_P(CompletionInShell, TabCompletesDosPathsQuotedForTheShell)
 {
     const Shell& shell = GetParam();
-    if (!fs::exists("/usr/bin/" + std::string(shell.name)) &&
-        !fs::exists("/bin/" + std::string(shell.name)))
-        GTEST_SKIP() << shell.name << " is not installed";
-    if (shell.label && !fs::exists("/usr/share/bash-completion/bash_completion"))
-        GTEST_SKIP() << "bash-completion is not installed";
+    if (const std::string why = missing(shell); !why.empty())
+        GTEST_SKIP() << why;
     harness::Options o;
     o.directory = (root / "c").string();
     o.environment = {"TAVO_DRIVES=C:=" + (root / "c").string() + ";D:=" + (root / "d").string(),
@@ -290,11 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(CompletionInShell, FoldersEqualIgnoringCaseEachReachedAsNamed)
 {
     const Shell& shell = GetParam();
-    if (!fs::exists("/usr/bin/" + std::string(shell.name)) &&
-        !fs::exists("/bin/" + std::string(shell.name)))
-        GTEST_SKIP() << shell.name << " is not installed";
-    if (shell.label && !fs::exists("/usr/share/bash-completion/bash_completion"))
-        GTEST_SKIP() << "bash-completion is not installed";
+    if (const std::string why = missing(shell); !why.empty())
+        GTEST_SKIP() << why;
     // The day's commands are written in the syntax bash, zsh and fish share.
     const std::string name = shell.name;
     if (name != "bash" && name != "zsh" && name != "fish")

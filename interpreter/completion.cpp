@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii.h"
 #include "cmdline.h"
 #include "codepage.h"
 #include "dos.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr const char* shells[] = {"bash", "zsh", "fish", "yash", "elvish", "xonsh"};
 static_assert(sizeof shells / sizeof shells[0] == 6);
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // Ignoring case as the code page pairs its letters.
 bool starts_ignoring_case(std::string_view text, std::string_view prefix)
@@ -113,7 +112,7 @@ void complete_host(const std::string& word)
 std::string spelt_as_on_disk(const std::string& head)
 {
     std::size_t i = head.size() >= 2 && head[1] == ':' ? 2 : 0;
-    std::string spelt = i ? std::string(1, upper(head[0])) + ":" : "";
+    std::string spelt = i ? std::string(1, ascii_upper(head[0])) + ":" : "";
     while (i < head.size()) {
         std::size_t end = head.find('\\', i);
         if (end == i) {
@@ -136,10 +135,10 @@ std::string spelt_as_on_disk(const std::string& head)
 // below the path up to its last '\' whose names start with the rest, ignoring case.
 void complete_dos(const std::string& word)
 {
-    bool has_drive = word.size() >= 2 && is_letter(word[0]) && word[1] == ':';
-    if ((word.size() == 1 && is_letter(word[0])) || (has_drive && word.size() == 2)) {
-        if (!dos::drive_root(upper(word[0]) - 'A' + 1).empty())
-            put_dos(std::string(1, upper(word[0])) + ":\\");
+    bool has_drive = word.size() >= 2 && ascii_is_letter(word[0]) && word[1] == ':';
+    if ((word.size() == 1 && ascii_is_letter(word[0])) || (has_drive && word.size() == 2)) {
+        if (!dos::drive_root(ascii_upper(word[0]) - 'A' + 1).empty())
+            put_dos(std::string(1, ascii_upper(word[0])) + ":\\");
         if (has_drive)
             return;
     }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii.h"
 #include "cmdline.h"
 #include "codepage.h"
 #include "dos.h"
@@ -66,7 +67,6 @@ std::string expanded_tilde(const std::string& text)
     return home + (slash == std::string::npos ? "" : text.substr(slash));
 }
 
-bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A text that can only be meant as a host path, though no directory is there: "./x",
 // "../x", or a relative or absolute path whose first name is an existing directory (so
@@ -82,7 +82,7 @@ bool looks_like_host_path(const std::string& text)
     if (slash == std::string::npos || slash == start)
         return false;
     const std::string first = text.substr(start, slash - start);
-    if (start == 0 && first.size() == 2 && first[1] == ':' && is_drive_letter(first[0]))
+    if (start == 0 && first.size() == 2 && first[1] == ':' && ascii_is_letter(first[0]))
         return false;
     struct stat info;
     return ::stat(text.substr(0, slash).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -150,7 +150,7 @@ std::string dos_path_of_missing(const std::string& text)
 // so that a failed change can say how to map it.
 void note_drive_of(const std::string& text)
 {
-    if (text.size() >= 2 && text[1] == ':' && is_drive_letter(text[0]) &&
+    if (text.size() >= 2 && text[1] == ':' && ascii_is_letter(text[0]) &&
         (text.size() == 2 || text[2] == '\\') &&
         dos::drive_root((text[0] | 0x20) - 'a' + 1).empty())
         note_unmapped_drive(char(text[0] & ~0x20));

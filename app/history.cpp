@@ -227,6 +227,12 @@ void recover_interrupted_rewrite()
 {
     if (!exists_or_exit(swap.temp_name))
         return;
+    // What DOS knows of the directory may be from before the lock, and another run's
+    // rewrite may have gone on since: C:\TAVO.DAT must be looked up on the disk before the
+    // old copy goes back in its place. This is rare, so the cost does not matter.
+    dos::disk_reset();
+    if (!exists_or_exit(swap.temp_name))
+        return;
     refuse_unless_file(swap.temp_name);
     if (history_needs_restore()) {
         if (dos::rename(swap.temp_name, swap.data_name) != 0)

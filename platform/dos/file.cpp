@@ -397,6 +397,9 @@ char* _truename(const char* path, char* buffer, int size)
     return buffer;
 }
 
+// The views of directories are all DOS holds of its disks; data is written at each call.
+void disk_reset() { views_drop(); }
+
 int _commit(File* file)
 {
     if (!file || !file->in_use)

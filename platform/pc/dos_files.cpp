@@ -155,6 +155,16 @@ File* fcreate_as(const char* path, const char*) { return fopen(path, "w"); }
 
 void note_foreign_file(const char*) {}
 
+// Function 0Dh: DOS writes out its buffers and reads the disk afresh. It reports nothing:
+// the carry flag it leaves says nothing, and the last error stays.
+void disk_reset()
+{
+    const int kept = last_error;
+    cpu.ax = 0x0D00;
+    int21();
+    last_error = kept;
+}
+
 // Function 68h (DOS 3.3); before it, closing a duplicate of the handle updates the
 // directory entry the same way.
 int _commit(File* file)

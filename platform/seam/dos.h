@@ -64,6 +64,8 @@ std::size_t fwrite(const void* data, std::size_t size, std::size_t count, File* 
 int fprintf(File* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int fclose(File* file);
 int _commit(File* file);  // forces the file's data to the disk
+// Forgets what DOS holds of its disks (DOS's disk reset): the next look-up reads the disk.
+void disk_reset();
 
 // ---- Console, processes and exit -----------------------------------------------------
 // True when the console has a screen to show and a keyboard to answer on, so that the user

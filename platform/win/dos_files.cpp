@@ -189,6 +189,9 @@ File* fcreate_as(const char* path, const char*) { return fopen(path, "w"); }
 // own message says enough.
 void note_foreign_file(const char*) {}
 
+// Every look-up here asks Windows, which keeps its own caches coherent: nothing to forget.
+void disk_reset() {}
+
 int _commit(File* file)
 {
     if (!file || !file->in_use)

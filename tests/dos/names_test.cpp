@@ -492,6 +492,30 @@ TEST_F(Tree, EachDirectoryIsListedOnceUntilItChangesBeforeALock)
     dos::dir_unlock(lock);
 }
 
+// A view kept across the lock sees no change its directory's times do not show, such as a
+// file another spelling of a name meets; the disk reset forgets every view, and the next
+// look-up lists the directory again, once.
+TEST_F(Tree, TheDiskResetHasTheNextLookUpListAgain)
+{
+    tree.mkdir("c");
+    tree.write("c/tavo.TMP", "1 1\r\nC:\\\r\n");
+    ::usleep(20000);  // past the clock tick of the last change
+    ASSERT_TRUE(boot_here(tree.path("c")));
+    const int before = dos::directory_listings();
+    EXPECT_EQ(dos::access("C:\\TAVO.TMP", 0), 0);
+    int lock = dos::dir_lock("C:\\TAVO.DAT", dos::lock_exclusive);
+    ASSERT_GE(lock, 0);
+    EXPECT_NE(dos::access("C:\\TAVO.DAT", 0), 0);
+    EXPECT_EQ(dos::directory_listings(), before + 1);  // the view was kept
+    tree.write("c/tavo.dat", "");  // behind DOS's back, under no name it has looked at
+    EXPECT_NE(dos::access("C:\\TAVO.DAT", 0), 0);
+    dos::disk_reset();
+    EXPECT_EQ(dos::access("C:\\TAVO.DAT", 0), 0);
+    EXPECT_EQ(dos::access("C:\\TAVO.TMP", 0), 0);
+    EXPECT_EQ(dos::directory_listings(), before + 2);
+    dos::dir_unlock(lock);
+}
+
 // What completion lists: the names of a directory's view, from one listing that the clash
 // checks of its alias-shaped names share, kept current by the program's own changes.
 TEST_F(Tree, ViewNamesComeFromTheListingTheClashChecksShare)

@@ -6,8 +6,8 @@
 //                            NFS), so that the lock file is used
 //   (COPIESxROUNDS after either, such as 32x50, gives another shape)
 //   change-while-waiting TAVO [SHIM] [--unmoved]  a run waits for the lock after listing
-//                            C:\, another is killed mid-rewrite meanwhile, or finishes a
-//                            rewrite of a history spelt tavo.dat (below)
+//                            C:\, another is killed mid-rewrite meanwhile, or finishes or
+//                            is killed in a rewrite of a history spelt tavo.dat (below)
 //   crash TAVO SHIM          SIGKILL at every file call of a rewrite in turn, then a clean run
 //   eio TAVO SHIM            EIO at every file call, once and from that call on (a device
 //                            fault: the critical-error handler may end the run at once)
@@ -330,7 +330,10 @@ int concurrency(const std::string& tavo, const std::string& shim, Locking lockin
 // A second kind of try has the history spelt "tavo.dat" on the disk: the waiting run lists
 // C:\ while another's rewrite is between its rename to "tavo.TMP" and the new "tavo.dat";
 // that rewrite ends while it waits. The waiting run must record on top of "tavo.dat", and
-// leave no second history beside it.
+// leave no second history beside it. In a third kind that rewrite is killed while it waits,
+// with "tavo.dat" begun and "tavo.TMP" still there: where the directory's times do not move
+// the waiting run's listing says nothing of "tavo.dat", yet it must put "tavo.TMP" back on
+// top of it, not beside it as "TAVO.DAT".
 
 bool blocked_in_flock(pid_t child)
 {
@@ -362,7 +365,7 @@ struct Try {
     std::string what;  // when not sound
 };
 
-enum class Meanwhile { killed_rewrite, finished_respelt_rewrite };
+enum class Meanwhile { killed_rewrite, finished_respelt_rewrite, killed_respelt_rewrite };
 
 Try change_while_waiting(const std::string& tavo, const std::string& shim, Meanwhile meanwhile)
 {
@@ -401,6 +404,10 @@ Try change_while_waiting(const std::string& tavo, const std::string& shim, Meanw
     if (waiting && killed) {  // what the killed run leaves
         ::rename(drive.host(dat).c_str(), drive.host(tmp).c_str());
         drive.put(dat, "");
+    } else if (waiting && meanwhile == Meanwhile::killed_respelt_rewrite) {
+        // Killed after the new file's first lines: fewer than its header says.
+        if (!(std::ofstream(respelt, std::ios::binary) << dos_lines({"3 1", "C:\\Z"})))
+            std::abort();
     } else if (waiting) {  // the other rewrite ends: its new file, its old copy removed
         if (!(std::ofstream(respelt, std::ios::binary) << history_lines))
             std::abort();
@@ -472,18 +479,25 @@ int change_while_waiting_sweep(const std::string& tavo, const std::string& shim,
     std::printf("change while waiting for the lock%s: %d tries, %d with the directory's times "
                 "unmoved, %d histories not put back\n",
                 shim.empty() ? "" : " (directory times frozen)", tries, unmoved_tries, unsound);
-    int split = 0;
-    for (int k = 1; k <= wanted; ++k) {
-        const Try t = change_while_waiting(tavo, shim, Meanwhile::finished_respelt_rewrite);
-        if (!t.sound) {
-            ++split;
-            std::printf("  try %d with tavo.dat: %s\n", k, t.what.c_str());
+    const struct {
+        Meanwhile meanwhile;
+        const char* what;
+    } respelt[] = {{Meanwhile::finished_respelt_rewrite, "ended"},
+                   {Meanwhile::killed_respelt_rewrite, "was killed"}};
+    for (const auto& r : respelt) {
+        int split = 0;
+        for (int k = 1; k <= wanted; ++k) {
+            const Try t = change_while_waiting(tavo, shim, r.meanwhile);
+            if (!t.sound) {
+                ++split;
+                std::printf("  try %d with tavo.dat: %s\n", k, t.what.c_str());
+            }
         }
+        std::printf("a rewrite of tavo.dat %s while waiting for the lock%s: %d tries, %d "
+                    "histories wrong or split\n",
+                    r.what, shim.empty() ? "" : " (directory times frozen)", wanted, split);
+        unsound += split;
     }
-    std::printf("a rewrite of tavo.dat ended while waiting for the lock%s: %d tries, %d "
-                "histories wrong or split\n",
-                shim.empty() ? "" : " (directory times frozen)", wanted, split);
-    unsound += split;
     if (unmoved && unmoved_tries == 0) {
         std::printf("  no try left the times unmoved: this file system's stamps are fine\n");
         return 1;

@@ -126,12 +126,6 @@ bool refused_entry(const Entry& entry)
     return entry.kind == EntryKind::special || entry.kind == EntryKind::dangling;
 }
 
-std::string folder_of(const std::string& host_path)
-{
-    const std::size_t slash = host_path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : host_path.substr(0, slash);
-}
-
 // Whether what was opened as `fd` is the entry checked before the open: the same file
 // (device and inode) when one was there, else one the open created. A file reached through
 // a link, or in a folder others can write, must also belong to the running user: there,

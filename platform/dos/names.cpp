@@ -15,7 +15,6 @@
 #include <map>
 #include <vector>
 
-#include "ascii.h"
 #include "codepage.h"
 
 namespace dos {

@@ -109,20 +109,21 @@ int open_handoff(std::string& reason)
         reason = errno == ENXIO ? not_regular : std::strerror(errno);
         return -1;
     }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        reason = S_ISREG(info.st_mode) ? std::strerror(errno) : not_regular;
-        ::close(fd);
-        return -1;
-    }
-    const bool replaced = chain.followed && chain.exists &&
+    const bool seen = ::fstat(fd, &info) == 0;
+    const bool replaced = seen && chain.followed && chain.exists &&
                           (info.st_dev != chain.device || info.st_ino != chain.inode);
-    if (info.st_uid != ::geteuid() || replaced) {
-        reason = replaced ? "its file was replaced while it was opened"
-                          : "its file belongs to another user";
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    if (!seen)
+        reason = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        reason = not_regular;
+    else if (replaced)
+        reason = "its file was replaced while it was opened";
+    else if (info.st_uid != ::geteuid())
+        reason = "its file belongs to another user";
+    else
+        return fd;
+    ::close(fd);
+    return -1;
 }
 }  // namespace
 

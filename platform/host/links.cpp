@@ -35,13 +35,13 @@ std::string joined(const std::string& folder, const std::string& name)
 {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
+}  // namespace
 
-std::string parent_of(const std::string& path)
+std::string folder_of(const std::string& path)
 {
     std::string::size_type slash = path.rfind('/');
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
-}  // namespace
 
 bool others_can_write(const std::string& folder)
 {
@@ -71,7 +71,7 @@ FollowedLinks follow_links(const std::string& host_path, bool whole_path)
         std::string name = names.front();
         names.pop_front();
         if (name == "..") {
-            folder = parent_of(folder);
+            folder = folder_of(folder);
             continue;
         }
         std::string path = joined(folder, name);
@@ -125,10 +125,10 @@ FollowedLinks follow_links(const std::string& host_path, bool whole_path)
         result.hop = last;
         return result;
     }
-    if (result.links > 0 && others_can_write(parent_of(last))) {
+    if (result.links > 0 && others_can_write(folder_of(last))) {
         result.refusal = LinkRefusal::target_folder;
         result.hop = last;
-        result.folder = parent_of(last);
+        result.folder = folder_of(last);
         return result;
     }
     result.followed = true;

@@ -31,6 +31,9 @@ struct FollowedLinks {
     ino_t inode = 0;
 };
 
+// The folder that holds the absolute host path `path` ("/" for a name in the root).
+std::string folder_of(const std::string& path);
+
 // Whether someone other than the running user (and root) can add, remove or replace
 // entries of the host folder `folder` (or it cannot be told).
 bool others_can_write(const std::string& folder);
